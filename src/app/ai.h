@@ -1,0 +1,38 @@
+// The AI actions, core side: the model's readiness, running an action on a
+// card, and keeping (and pasting) a text as a new card.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/core.h"
+
+namespace app {
+
+// A code and the label shown for it.
+struct labelled {
+  std::string Code;
+  std::string Label;
+};
+
+// The six actions and the fourteen target languages, in order.
+const std::vector<labelled>& aiActions();
+const std::vector<std::string>& aiLanguages();
+
+struct AIReady {
+  bool ready = false;
+  std::string why;
+};
+// The model's readiness, cached for 20 seconds.
+AIReady aiStatus();
+
+struct TextResult {
+  std::string text;
+  std::string err;
+};
+// Runs the action code on the card's text, translating into language.
+TextResult aiRun(const std::string& id, const std::string& action, const std::string& language);
+// Keeps text as a new card with origin as its application; pastes it too
+// when paste is true.
+Outcome useText(const std::string& text, bool paste, const std::string& origin);
+
+}  // namespace app

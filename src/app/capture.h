@@ -1,0 +1,38 @@
+// Clipboard capture: what the core does with one pasteboard hand-over.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "re2/re2.h"
+#include "store/store.h"
+
+namespace app {
+
+// One hand-over, copied from goClip's arguments.
+struct Clip {
+  int32_t kind = 0;  // 0 text, 1 picture, 2 files
+  std::string text;
+  std::string png;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string rtf;
+  std::string html;
+  std::string files;
+  std::string appName;
+  std::string appBundle;
+  int32_t mark = 0;  // 0, 1 concealed, 2 picture of spreadsheet cells
+};
+
+// Applies the capture rules and adds the card.
+void onClip(const Clip& clip);
+// True when the bundle identifier is one of the excluded applications.
+bool excluded(const std::string& bundle);
+// The after-add steps for what Add returned.
+void added(const std::optional<store::Item>& card);
+// Pauses or resumes capture, saves the settings and refreshes the menu.
+void setPaused(bool paused);
+// Matches the base names of screenshot files.
+const RE2& shotPattern();
+
+}  // namespace app

@@ -1,0 +1,51 @@
+// The core's process-wide state, the data folder and start-up.
+//
+// appLock guards the settings record, the collecting flag and the paste
+// stack. It is never held together with the store's lock: read what you need
+// under one, release it, then take the other.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "store/store.h"
+
+namespace app {
+
+extern std::mutex appLock;
+extern Settings settings;                 // guarded by appLock
+extern bool collecting;                   // guarded by appLock
+extern std::vector<std::string> pasteStack;  // card ids, oldest first; appLock
+extern std::atomic<int32_t> ignoreNext;   // 0 or 1; atomic store and exchange
+
+// Written once during start-up, before the shell runs.
+extern std::string firstArg;      // the first command-line argument
+extern bool automation;           // VYR_TEST_KEY of at least 32 bytes
+extern std::string testKey;       // that key, in automation mode
+extern std::string dataDir;       // the data folder
+extern std::string pageAddress;   // from startServer
+extern std::unique_ptr<store::Store> history;  // the process-wide store
+
+// A notice for the user and a failure; an empty err means success.
+struct Outcome {
+  std::string notice;
+  std::string err;
+};
+
+// The folder that holds the data folder (the XDG data home on Linux), or an
+// error in *err.
+std::string dataRoot(std::string* err);
+// Makes the data folder ready, loads the settings, opens the store. Returns
+// an error text, empty on success.
+std::string initData();
+// Writes settings.json from the record; the caller holds appLock (start-up
+// excepted). Failures are ignored.
+void saveSettings();
+// The blob file of a card for a form ("png", "rtf", "html").
+std::string blobPath(const std::string& id, const std::string& form);
+
+}  // namespace app

@@ -1,0 +1,11 @@
+// Readiness and the housekeeping loop.
+#pragma once
+
+namespace app {
+
+// The readiness steps; run as a background task started by goReady.
+void onReady();
+// Saves the history every 2 s and prunes it on passes 0, 30, 60 …; never returns.
+void housekeepingLoop();
+
+}  // namespace app

@@ -1,0 +1,121 @@
+// The history store: the cards in memory and on disk, their operations,
+// search and the day counts of copies and pastes.
+//
+// Every operation takes the store's lock for its whole run; Save holds it
+// only while it encodes. Results are copies the caller may keep.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace store {
+
+// One history card. Field order is the key order of history.json.
+struct Item {
+  std::string ID;
+  std::string Kind;  // "text", "image" or "files"
+  std::string Text;
+  std::vector<std::string> Files;
+  int64_t W = 0;
+  int64_t H = 0;
+  std::vector<std::string> Rich;  // among "rtf" and "html", in that order
+  std::string OCR;
+  bool Shot = false;
+  std::string App;
+  std::string Bundle;
+  int64_t TS = 0;
+  bool Pinned = false;
+  std::string Board;
+  int64_t Uses = 0;
+  std::string Sig;
+};
+
+// Blob form ("png", "rtf" or "html") to the bytes of that file.
+using Blobs = std::map<std::string, std::string>;
+
+// Copies and pastes today, in the last seven days and in all.
+struct Stats {
+  int64_t CopiedToday = 0;
+  int64_t PastedToday = 0;
+  int64_t Copied7 = 0;
+  int64_t Pasted7 = 0;
+  int64_t CopiedAll = 0;
+  int64_t PastedAll = 0;
+};
+
+// Matching cards (at most the limit) and how many matched in all.
+struct SearchResult {
+  std::vector<Item> items;
+  int64_t total = 0;
+};
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+// The signature of a kind and a content: the first 12 bytes of
+// SHA-256(kind ":" content) as 24 lowercase hexadecimal characters.
+std::string Sig(std::string_view kind, std::string_view content);
+
+// The kind words that search looks at beside a card's own text.
+std::string kindWords(const Item& card);
+
+class Store {
+ public:
+  // Opens the store on the data folder: makes blobs/ (0700) and reads
+  // history.json and stats.json leniently. Null and an error when blobs/
+  // cannot be made.
+  static std::unique_ptr<Store> Open(const std::string& dir, std::string* err);
+
+  // Writes stats.json and history.json when something changed. Returns an
+  // error text, empty on success.
+  std::string Save();
+
+  // Adds a copy; a repeat moves the earlier card to the front. Nullopt when
+  // a blob file could not be written.
+  std::optional<Item> Add(const Blobs& blobs, Item card);
+  bool Get(const std::string& id, Item* card);
+  bool TogglePin(const std::string& id);
+  bool SetBoard(const std::string& id, const std::string& board);
+  bool SetOCR(const std::string& id, const std::string& text);
+  void DropBoard(const std::string& board);
+  bool Delete(const std::string& id);
+  void Clear(bool all);
+  void Prune(int64_t keepDays, int64_t maxItems);
+  // Cards removed by a rule given each card and its position; returns how
+  // many. The rule runs under the lock and must not call the store.
+  int keep(const std::function<bool(const Item&, int)>& rule);
+  // The number of cards and of pinned cards.
+  std::pair<int64_t, int64_t> Count();
+  std::vector<Item> Top(int n);
+  std::vector<std::string> Apps();
+  SearchResult Search(const std::string& query, bool pinnedOnly, const std::string& board,
+                      int64_t limit);
+  // Counts a copy (which 0) or a paste (which 1) for today, and a use of
+  // the card id when it is not empty.
+  void Note(int which, const std::string& id);
+  store::Stats Stats();
+
+  // The clock every operation asks; replaceable by tests.
+  Clock Now = [] { return std::chrono::system_clock::now(); };
+
+ private:
+  explicit Store(std::string dir);
+  bool change(const std::string& id, const std::function<void(Item&)>& edit);
+  void removeBlobs(const Item& card);
+
+  std::mutex mu;
+  std::string dir;
+  std::vector<Item> items;
+  bool dirty = false;
+  std::map<std::string, std::pair<int64_t, int64_t>> days;
+  std::mutex saveMu;  // one save writes its files at a time
+};
+
+}  // namespace store
