@@ -1,0 +1,44 @@
+// A test fixture for the core: a fresh data folder, default settings, a new
+// store, the shared state cleared, and the simulated native half reset with
+// its main thread running.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/core.h"
+#include "shell/sim/sim.h"
+
+namespace app {
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantory-test-XXXXXX";
+    dir = mkdtemp(tmpl);
+    dataDir = dir + "/data";
+    std::filesystem::create_directories(dataDir);
+    {
+      std::lock_guard<std::mutex> lock(appLock);
+      settings = Settings();
+      collecting = false;
+      pasteStack.clear();
+    }
+    ignoreNext.store(0);
+    std::string err;
+    history = store::Store::Open(dataDir, &err);
+    ASSERT_TRUE(history) << err;
+    sim::reset();
+    sim::startMainLoop();
+  }
+  void TearDown() override {
+    sim::drainMainQueue();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string dir;
+};
+
+}  // namespace app

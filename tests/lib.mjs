@@ -1,0 +1,103 @@
+// Starts build/vantory in automation mode with its own data and home
+// folders, and talks to its server over real HTTP.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import http from 'node:http';
+
+export const root = join(dirname(fileURLToPath(import.meta.url)), '..');
+export const binary = join(root, 'build', 'vantory');
+export const KEY = 'e2e-key-0123456789abcdef0123456789';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Starts Vantory. opts: { env, args, home, data } (folders default to fresh
+// temporary ones). Resolves once the server address is known.
+export async function start(opts = {}) {
+  const base = mkdtempSync(join(tmpdir(), 'vantory-e2e-'));
+  const home = opts.home ?? join(base, 'home');
+  const data = opts.data ?? join(base, 'data');
+  const addrFile = join(base, 'addr');
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    VYR_TEST_KEY: KEY,
+    VYR_DATA_DIR: data,
+    VYR_TEST_ADDR_FILE: addrFile,
+    ...(opts.env ?? {}),
+  };
+  for (const k of Object.keys(env)) if (env[k] === undefined) delete env[k];
+  const proc = spawn(binary, opts.args ?? [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  proc.stdout.on('data', (d) => (stdout += d));
+  proc.stderr.on('data', (d) => (stderr += d));
+  const exited = new Promise((r) => proc.on('exit', (code) => r(code)));
+  const app = {
+    proc, base, home, data, addrFile, exited,
+    get stdout() { return stdout; },
+    get stderr() { return stderr; },
+    addr: null,
+    async stop() {
+      if (proc.exitCode === null) proc.kill('SIGKILL');
+      await exited;
+      rmSync(base, { recursive: true, force: true });
+    },
+  };
+  for (let i = 0; i < 200 && proc.exitCode === null; i++) {
+    if (existsSync(addrFile)) {
+      const a = readFileSync(addrFile, 'utf8');
+      if (a) { app.addr = a; break; }
+    }
+    await sleep(25);
+  }
+  if (!app.addr && proc.exitCode === null && (opts.env?.VYR_TEST_KEY ?? KEY).length >= 32) {
+    throw new Error('vantory did not write its address: ' + stderr);
+  }
+  return app;
+}
+
+// A raw HTTP request. Resolves { status, headers, body }.
+export function request(addr, { method = 'GET', path = '/', headers = {}, body } = {}) {
+  const [host, port] = addr.split(':');
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host, port: Number(port), method, path, headers: { Host: addr, ...headers }, setHost: false },
+      (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () =>
+          resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString('utf8') }));
+      });
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+// POSTs a JSON body to /api/<kind> with the key; resolves the decoded reply.
+export async function api(app, kind, body = {}) {
+  const r = await request(app.addr, {
+    method: 'POST',
+    path: '/api/' + kind,
+    headers: { 'X-VYR-Key': KEY, 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (r.status !== 200) throw new Error(`api ${kind}: ${r.status} ${r.body}`);
+  return JSON.parse(r.body);
+}
+
+// Polls fn until it returns a truthy value or the time runs out.
+export async function waitFor(fn, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) return v;
+    await sleep(50);
+  }
+}
