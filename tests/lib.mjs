@@ -8,7 +8,8 @@ import { fileURLToPath } from 'node:url';
 import http from 'node:http';
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), '..');
-export const binary = join(root, 'build', 'vantory');
+// VANTORY_BINARY names another build's program (default build/vantory).
+export const binary = process.env.VANTORY_BINARY || join(root, 'build', 'vantory');
 export const KEY = 'e2e-key-0123456789abcdef0123456789';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -1,6 +1,8 @@
 // The AI actions, core side: the model's readiness, running an action on a
 // card, and keeping (and pasting) a text as a new card.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,17 +24,22 @@ struct AIReady {
   bool ready = false;
   std::string why;
 };
-// The model's readiness, cached for 20 seconds.
+// The model's readiness, cached for 20 seconds. The check runs under the
+// cache's own lock, so callers that arrive meanwhile wait for its answer.
 AIReady aiStatus();
+// The clock of the readiness cache; tests replace it.
+extern std::function<std::chrono::steady_clock::time_point()> aiNow;
 
 struct TextResult {
   std::string text;
   std::string err;
 };
-// Runs the action code on the card's text, translating into language.
+// Runs the action code on the card's text, translating into language (one
+// of aiLanguages, for "translate" only). Fails with a sentence for the user.
 TextResult aiRun(const std::string& id, const std::string& action, const std::string& language);
-// Keeps text as a new card with origin as its application; pastes it too
-// when paste is true.
+// Keeps text as a new card with origin ("AI", "Text tool" or "Edited") as
+// its application, or moves an equal card to the front; pastes it too when
+// paste is true. Not for the main thread: pasting waits for it.
 Outcome useText(const std::string& text, bool paste, const std::string& origin);
 
 }  // namespace app

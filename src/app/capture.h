@@ -24,15 +24,18 @@ struct Clip {
   int32_t mark = 0;  // 0, 1 concealed, 2 picture of spreadsheet cells
 };
 
-// Applies the capture rules and adds the card.
-void onClip(const Clip& clip);
-// True when the bundle identifier is one of the excluded applications.
+// Applies the capture rules and adds the card. Runs on the calling thread
+// (the native half's main thread); what it asks of the native half is queued.
+void onClip(Clip clip);
+// True when the bundle identifier is one of the excluded applications
+// (letter case counts). An empty identifier (no front application) never is.
 bool excluded(const std::string& bundle);
-// The after-add steps for what Add returned.
+// The after-add steps for what Add returned: count the copy, feed the paste
+// stack while collecting, start reading a new picture, refresh the panel.
 void added(const std::optional<store::Item>& card);
 // Pauses or resumes capture, saves the settings and refreshes the menu.
 void setPaused(bool paused);
-// Matches the base names of screenshot files.
+// Matches the base names of screenshot files; compiled once.
 const RE2& shotPattern();
 
 }  // namespace app

@@ -36,6 +36,8 @@ struct Outcome {
   std::string err;
 };
 
+// Sets automation and testKey from VYR_TEST_KEY (at least 32 bytes).
+void readAutomation();
 // The folder that holds the data folder (the XDG data home on Linux), or an
 // error in *err.
 std::string dataRoot(std::string* err);

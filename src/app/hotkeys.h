@@ -1,5 +1,9 @@
 // The core's side of the hotkeys: the choices, registering them, and what
 // each id does.
+//
+// Hotkey ids: 1 the history shortcut, 2 the paste stack (⌃⌘V), 3 to 11 the
+// boards 1 to 9 (⌃⌥ and the digit). applyHotkeys and shortcutLabel take
+// appLock themselves; checkCustom takes no lock.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,7 +19,8 @@ struct shortcut {
   int32_t mods = 0;
 };
 
-// The fourteen choices, in order.
+// The fourteen choices, in order; the first is the fallback for an unknown
+// code.
 const std::vector<shortcut>& shortcuts();
 // Registers the hotkeys from the settings; false when the history shortcut
 // was refused.
@@ -24,7 +29,8 @@ bool applyHotkeys();
 void onHotkey(int32_t id);
 // Checks a recorded shortcut; returns the message for the user, or empty.
 std::string checkCustom(int64_t key, int64_t mods, const std::string& label);
-// The label of the hotkey in use.
+// The label of the hotkey in use: the recorded key's for "custom", else the
+// choice's with that code, else the first choice's.
 std::string shortcutLabel();
 
 }  // namespace app

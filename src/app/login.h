@@ -1,14 +1,17 @@
 // Starting at login: on macOS a per-user launch agent, on Linux an XDG
-// autostart entry.
+// autostart entry. Either starts the program with "--background". Start at
+// login is on exactly when that file exists.
 #pragma once
 #include <string>
 
 namespace app {
 
-// The launch agent's path (macOS) and its property-list text.
+// The launch agent's path (macOS) and its property-list text for the
+// program's absolute path.
 std::string agentPath();
 std::string agentPlist(const std::string& program);
-// The autostart entry's path and text (Linux).
+// The autostart entry's path ($XDG_CONFIG_HOME/autostart, else
+// ~/.config/autostart) and its text (Linux).
 std::string autostartPath();
 std::string autostartEntry(const std::string& program);
 // True when the login item is installed.

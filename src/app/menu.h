@@ -1,4 +1,8 @@
 // The core's side of the status menu and the panel.
+//
+// onMenu runs one menu action to its end; goMenu calls it on a background
+// task of its own. refreshMenu and showPanel take appLock themselves, so
+// callers must not hold it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -6,6 +10,7 @@
 namespace app {
 
 // The action of a menu tag; runs in the background task goMenu started.
+// Unknown tags do nothing.
 void onMenu(int32_t tag);
 // Sets the menu's changing titles and the status symbol.
 void refreshMenu();

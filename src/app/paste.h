@@ -1,4 +1,9 @@
 // Putting cards back on the pasteboard and pasting them.
+//
+// paste serves the page's paste actions; writeItem turns one card into a
+// pasteboard write of the right kind; finishPaste hides the panel and then
+// either sends ⌘V (after 140 ms) or tells the user how to paste. None of
+// these may run on the main thread: the write and the hiding wait for it.
 #pragma once
 #include <optional>
 #include <string>

@@ -1,16 +1,24 @@
-// The paste stack: card ids collected while collecting, pasted one by one.
+// The paste stack: card ids gathered while collecting (or toggled by hand),
+// pasted one by one, oldest first, with the ⌃⌘V hotkey.
+//
+// The collecting flag and the stack live in core.h under appLock; these
+// operations change them and then ask the menu to refresh its titles.
+// Nothing here fails or reports anything.
 #pragma once
 #include <string>
 
 namespace app {
 
-// Starts or stops collecting (three outcomes by state).
+// Collecting → stops and keeps the stack; otherwise a non-empty stack is
+// emptied; otherwise collecting starts.
 void toggleCollect();
-// Adds the card to the end of the stack, or takes it out when it is there.
+// Takes every occurrence of the card out of the stack, or appends it once
+// when it is not there.
 void stackToggle(const std::string& id);
 // Empties the stack and stops collecting.
 void stackClear();
-// Pastes the oldest card of the stack (the ⌃⌘V hotkey).
+// Pastes the oldest card of the stack (the ⌃⌘V hotkey) and ends collecting;
+// a card gone from the history uses up its turn. Not on the main thread.
 void pasteNext();
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,16 @@ struct apiRequest {
   std::string Word;
   std::string Name;
 };
+
+// The largest request body the API reads, in bytes.
+constexpr size_t kMaxBody = 1048576;
+
+// Decodes a body holding one JSON object (or null) into *req. Each listed
+// member must have its type (null counts as absent); unknown members are
+// ignored. Returns false for an empty body, text that is not JSON, a body
+// over kMaxBody, a value that is not an object and a member of the wrong
+// type.
+bool decodeRequest(std::string_view body, apiRequest* req);
 
 // The settings action (kind "set"): changes one setting. Returns the notice
 // and the failure for the reply writer.

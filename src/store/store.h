@@ -74,11 +74,14 @@ class Store {
   static std::unique_ptr<Store> Open(const std::string& dir, std::string* err);
 
   // Writes stats.json and history.json when something changed. Returns an
-  // error text, empty on success.
+  // error text, empty on success. history.json is written to
+  // history.json.tmp, flushed to the disk and renamed over the old file, so
+  // it is always one whole save; after a failure the changed mark is set
+  // again and the next save tries anew. Saves from two threads write in turn.
   std::string Save();
 
   // Adds a copy; a repeat moves the earlier card to the front. Nullopt when
-  // a blob file could not be written.
+  // a blob file could not be written (those written are removed again).
   std::optional<Item> Add(const Blobs& blobs, Item card);
   bool Get(const std::string& id, Item* card);
   bool TogglePin(const std::string& id);
@@ -93,12 +96,13 @@ class Store {
   int keep(const std::function<bool(const Item&, int)>& rule);
   // The number of cards and of pinned cards.
   std::pair<int64_t, int64_t> Count();
+  // Copies of the most pasted cards, at most n (none for n of 0 or less).
   std::vector<Item> Top(int n);
   std::vector<std::string> Apps();
   SearchResult Search(const std::string& query, bool pinnedOnly, const std::string& board,
                       int64_t limit);
   // Counts a copy (which 0) or a paste (which 1) for today, and a use of
-  // the card id when it is not empty.
+  // the card id when it is not empty. Any other which counts nothing.
   void Note(int which, const std::string& id);
   store::Stats Stats();
 
@@ -106,16 +110,29 @@ class Store {
   Clock Now = [] { return std::chrono::system_clock::now(); };
 
  private:
+  // A card with its searchable text already lower-cased, refreshed whenever
+  // a field that text is made of changes. Held by pointer so that moving a
+  // card to the front moves pointers, not cards.
+  struct Entry {
+    Item card;
+    std::string lower;
+  };
+
   explicit Store(std::string dir);
   bool change(const std::string& id, const std::function<void(Item&)>& edit);
   void removeBlobs(const Item& card);
+  // keep with mu held by the caller.
+  int keepLocked(const std::function<bool(const Item&, int)>& rule);
+  // The position of the first card with the id, or -1. Caller holds mu.
+  int64_t find(const std::string& id) const;
+  static std::unique_ptr<Entry> entry(Item card);
 
   std::mutex mu;
   std::string dir;
-  std::vector<Item> items;
+  std::vector<std::unique_ptr<Entry>> items;
   bool dirty = false;
   std::map<std::string, std::pair<int64_t, int64_t>> days;
-  std::mutex saveMu;  // one save writes its files at a time
+  std::mutex saveMu;  // held for a whole save, so saves write in turn
 };
 
 }  // namespace store

@@ -1,11 +1,18 @@
 // The simulated backend of the native half, seen from tests: what the native
 // half did (writes, keystrokes, windows, menu titles, hotkeys, alerts) and
 // knobs to drive it. Everything here is safe from any thread.
+//
+// Outside tests the same backend runs the real program: cbRun's loop serves
+// the main queue and fires the pasteboard timer every 0.3 s, alerts go to
+// standard error, and the settings window prints its address to standard
+// output. Under startMainLoop timers fire only through tick().
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "shell/platform.h"
 
 namespace sim {
 
@@ -15,7 +22,8 @@ namespace sim {
 void startMainLoop();
 // Waits until everything queued on the main thread so far has run.
 void drainMainQueue();
-// Forgets everything recorded and puts every knob back to its default.
+// Forgets everything recorded and puts every knob back to its default; the
+// native half forgets its windows, menus, hotkeys and counters too.
 void reset();
 
 // One cbWrite, as it was asked for.
@@ -24,7 +32,7 @@ struct WriteRequest {
   std::string text, imagePath, rtfPath, htmlPath, files;
 };
 std::vector<WriteRequest> writes();
-int pasteKeys();  // how many paste keystrokes were posted
+int pasteKeys();  // how many paste keystrokes (Command-V down) were posted
 
 // Whether the process may post keystrokes (cbTrusted); 0 by default.
 void setTrusted(int32_t trusted);
@@ -35,26 +43,96 @@ struct PanelShow {
   std::string url, script;
   int32_t height = 0;
 };
-std::vector<PanelShow> panelShows();
-int panelHides();
-int panelRefreshes();
+std::vector<PanelShow> panelShows();  // every cbPanelShow, as asked
+int panelHides();                     // how many times the panel went from shown to hidden
+int panelRefreshes();        // how many times the panel's page was asked to reload its cards
 void setPanelKey(bool key);  // the panel stops or starts being the key window
 std::vector<std::string> windowShows();  // the address of every cbShowWindow
 std::vector<std::string> openedURLs();
 std::vector<std::string> alerts();
 
 // The status menu.
-std::map<int32_t, std::string> menuTitles();
-int32_t icon();  // the last cbIcon value, -1 before any
+std::map<int32_t, std::string> menuTitles();  // every cbMenuTitle, as asked: tag to last title
+int32_t icon();                               // the last cbIcon value, -1 before any
 bool quitRequested();
 
 // Hotkeys: the registered id to key code and mods, refusals, the double tap.
 struct Hotkey {
   int32_t key = 0;
   int32_t mods = 0;
+  uint32_t signature = 0;  // the four characters of its hot-key ID
 };
 std::map<int32_t, Hotkey> hotkeys();
 void refuseHotkey(int32_t key, int32_t mods);  // the system refuses this combination
 int32_t doubleTapMods();
+
+// --- Driving the native half itself ---
+
+// Runs what cbRun does before its event loop (goReady included) on the main
+// loop's thread; starts the loop when needed.
+void launchShell();
+// Fires the repeating timers (the pasteboard's) once on the main thread and
+// waits.
+void tick();
+
+// The pasteboard. `data` maps type names (platform::kPlainText …, or any
+// marker type, with empty data) to bytes; `files` are the paths of copied
+// files. Another application replaces the content: the change count moves.
+void copy(const std::map<std::string, std::string>& data,
+          const std::vector<std::string>& files = {});
+std::map<std::string, std::string> pasteboard();  // the data now there, by type
+std::vector<std::string> pasteboardFiles();       // the file URLs now there
+int64_t changeCount();
+void setFrontApp(const std::string& name, const std::string& bundle);
+
+// The status item and the menus, as the backend holds them.
+struct MenuEntry {
+  int32_t tag = 0;
+  std::string title, action, key;
+  bool separator = false;
+  std::vector<MenuEntry> submenu;
+};
+std::vector<MenuEntry> statusMenu();
+std::vector<MenuEntry> mainMenu();  // empty when the app has none
+std::string statusSymbol();         // the symbol's name, empty before any
+void pick(int32_t tag);             // the user picks the status-menu item with this tag
+void reopen();                      // the system asks the running app to reopen
+bool regularApp();                  // the activation policy is regular (Dock icon)
+
+// Windows.
+struct WindowState {
+  bool exists = false;
+  platform::WindowSpec spec;
+  platform::Rect frame;
+  bool visible = false, key = false;
+  std::string autosaveName;
+  std::string url;                   // loaded into its web view
+  std::vector<std::string> scripts;  // run in its web view, in order
+  bool webViewFocused = false;       // its web view is the first responder
+};
+WindowState panel();
+WindowState settingsWindow();
+void closeSettingsWindow();  // the user clicks the close button
+
+// Screens (the first is the main screen) and the pointer. By default one
+// screen of 1440 by 900 points with a visible frame of 0, 80, 1440, 795.
+void setScreens(const std::vector<platform::Screen>& screens);
+void movePointer(platform::Point where);
+
+// Input: an event sent to another application (the system counts key presses
+// and left clicks), an event the system counts without any monitor seeing
+// it, and a press of a registered hot key.
+void sendEvent(const platform::InputEvent& event);
+void countEvent(platform::EventType type);
+void pressHotKey(int32_t key, int32_t mods);
+
+// Key events posted, in order.
+struct PostedKey {
+  platform::EventSource source;
+  int32_t key = 0;
+  bool down = false;
+  uint64_t flags = 0;
+};
+std::vector<PostedKey> postedKeys();
 
 }  // namespace sim

@@ -1,0 +1,135 @@
+#include "app/capture.h"
+
+#include <mutex>
+#include <utility>
+
+#include "app/core.h"
+#include "app/menu.h"
+#include "app/shots.h"
+#include "bridge.h"
+#include "tools/text.h"
+
+namespace app {
+
+namespace {
+
+// The most bytes kept of a text and of each of its rich forms.
+constexpr size_t kSizeLimit = 2097152;
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> splitLines(const std::string& s) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = s.find('\n', start);
+    if (nl == std::string::npos) break;
+    parts.push_back(s.substr(start, nl - start));
+    start = nl + 1;
+  }
+  parts.push_back(s.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+const RE2& shotPattern() {
+  static const RE2 pattern(
+      R"((?i)^(Screenshot|Screen Shot|CleanShot|Capture)\b.*\.(png|jpe?g|heic|tiff?)$)");
+  return pattern;
+}
+
+bool excluded(const std::string& bundle) {
+  if (bundle.empty()) return false;
+  std::lock_guard<std::mutex> lock(appLock);
+  for (const ExcludedApp& app : settings.Excluded) {
+    if (app.Bundle == bundle) return true;
+  }
+  return false;
+}
+
+void onClip(Clip clip) {
+  bool paused, cellsAsText;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    paused = settings.Paused;
+    cellsAsText = settings.CellsAsText;
+  }
+  if (paused) return;
+  if (clip.mark == CB_MARK_CONCEALED) return;
+  if (excluded(clip.appBundle)) return;
+  if (clip.mark == CB_MARK_CELLS && cellsAsText) return;
+  // Only a copy that passed the rules above uses up the flag.
+  if (ignoreNext.exchange(0) != 0) return;
+
+  store::Item card;
+  store::Blobs blobs;
+  card.App = std::move(clip.appName);
+  card.Bundle = std::move(clip.appBundle);
+  switch (clip.kind) {
+    case CB_CLIP_TEXT:
+      if (tools::trim(clip.text).empty() || clip.text.size() > kSizeLimit) return;
+      card.Kind = "text";
+      card.Sig = store::Sig("text", clip.text);
+      card.Text = std::move(clip.text);
+      // A rich form at the limit or above is left out; the text is kept.
+      if (!clip.rtf.empty() && clip.rtf.size() < kSizeLimit) {
+        blobs["rtf"] = std::move(clip.rtf);
+        card.Rich.push_back("rtf");
+      }
+      if (!clip.html.empty() && clip.html.size() < kSizeLimit) {
+        blobs["html"] = std::move(clip.html);
+        card.Rich.push_back("html");
+      }
+      break;
+    case CB_CLIP_PICTURE:
+      card.Kind = "image";
+      card.W = clip.width;
+      card.H = clip.height;
+      card.Sig = store::Sig("image", clip.png);
+      blobs["png"] = std::move(clip.png);
+      if (!clip.files.empty()) {
+        card.Shot = RE2::PartialMatch(baseName(clip.files), shotPattern());
+        card.Files.push_back(std::move(clip.files));
+      }
+      break;
+    case CB_CLIP_FILES:
+      card.Kind = "files";
+      card.Files = splitLines(clip.files);
+      card.Sig = store::Sig("files", clip.files);
+      break;
+    default:
+      return;
+  }
+  added(history->Add(blobs, std::move(card)));
+}
+
+void added(const std::optional<store::Item>& card) {
+  if (!card) return;
+  history->Note(0, "");
+  bool readPictures, wasCollecting;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    readPictures = settings.ReadPictures;
+    wasCollecting = collecting;
+    if (collecting) pasteStack.push_back(card->ID);
+  }
+  // The menu shows how many cards the paste stack holds.
+  if (wasCollecting) refreshMenu();
+  if (card->Kind == "image" && readPictures && card->OCR.empty()) startReading(card->ID);
+  cbPanelRefresh();
+}
+
+void setPaused(bool paused) {
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    settings.Paused = paused;
+    saveSettings();
+  }
+  refreshMenu();
+}
+
+}  // namespace app

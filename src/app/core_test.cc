@@ -1,0 +1,154 @@
+// The data folder: where it is, the one-time move, automation's own folder,
+// and the settings file.
+#include "app/core.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kKey32[] = "0123456789abcdef0123456789abcdef";
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int mode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+// A fresh home folder and a clean environment for each test.
+class DataFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantory-core-XXXXXX";
+    dir = mkdtemp(tmpl);
+    home = dir + "/home";
+    root = home + "/.local/share";
+    fs::create_directories(root);
+    setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_DATA_HOME", "VYR_TEST_KEY", "VYR_DATA_DIR"}) unsetenv(name);
+  }
+  void TearDown() override {
+    history.reset();
+    fs::remove_all(dir);
+  }
+
+  std::string dir, home, root;
+};
+
+TEST_F(DataFolderTest, Root) {
+  struct Case {
+    const char* name;
+    const char* home;
+    const char* xdg;
+    std::string want;  // empty: an error
+  };
+  const Case cases[] = {
+      {"home", "/h", nullptr, "/h/.local/share"},
+      {"XDG data home", "/h", "/x/data", "/x/data"},
+      {"relative XDG data home is not used", "/h", "x/data", "/h/.local/share"},
+      {"empty XDG data home is not used", "/h", "", "/h/.local/share"},
+      {"no home", nullptr, nullptr, ""},
+      {"no home but an XDG data home", nullptr, "/x/data", "/x/data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+    std::string err;
+    std::string got = dataRoot(&err);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(err.empty(), !c.want.empty()) << err;
+  }
+}
+
+TEST_F(DataFolderTest, MadeOwnerOnlyWithDefaults) {
+  ASSERT_EQ(initData(), "");
+  EXPECT_EQ(dataDir, root + "/Vantory");
+  EXPECT_EQ(mode(dataDir), 0700);
+  EXPECT_EQ(mode(dataDir + "/blobs"), 0700);
+  EXPECT_EQ(encodeSettings(settings), encodeSettings(Settings()));
+  ASSERT_TRUE(history);
+}
+
+TEST_F(DataFolderTest, OldFolderMovesIntoPlaceOnce) {
+  fs::create_directories(root + "/Quellan");
+  writeFile(root + "/Quellan/settings.json", R"({"maxItems": 10})");
+  ASSERT_EQ(initData(), "");
+  EXPECT_EQ(settings.MaxItems, 10);
+  EXPECT_FALSE(fs::exists(root + "/Quellan"));
+
+  // With both present the old one is left alone.
+  fs::create_directories(root + "/Quellan");
+  writeFile(root + "/Quellan/settings.json", R"({"maxItems": 20})");
+  ASSERT_EQ(initData(), "");
+  EXPECT_EQ(settings.MaxItems, 10);
+  EXPECT_TRUE(fs::exists(root + "/Quellan/settings.json"));
+}
+
+TEST_F(DataFolderTest, AutomationFolder) {
+  std::string own = dir + "/own/data";
+  setenv("VYR_DATA_DIR", own.c_str(), 1);
+  setenv("VYR_TEST_KEY", std::string(kKey32, 31).c_str(), 1);
+  ASSERT_EQ(initData(), "");
+  EXPECT_EQ(dataDir, root + "/Vantory");
+
+  setenv("VYR_TEST_KEY", kKey32, 1);
+  ASSERT_EQ(initData(), "");
+  EXPECT_EQ(dataDir, own);
+  EXPECT_EQ(mode(own), 0700);
+  readAutomation();
+  EXPECT_TRUE(automation);
+  EXPECT_EQ(testKey, kKey32);
+}
+
+TEST_F(DataFolderTest, FolderThatCannotBeMade) {
+  writeFile(dir + "/file", "x");
+  setenv("VYR_TEST_KEY", kKey32, 1);
+  setenv("VYR_DATA_DIR", (dir + "/file/data").c_str(), 1);
+  EXPECT_NE(initData(), "");
+  setenv("VYR_DATA_DIR", (dir + "/file").c_str(), 1);
+  EXPECT_NE(initData(), "");
+  unsetenv("HOME");
+  EXPECT_NE(initData(), "");
+}
+
+TEST_F(DataFolderTest, SettingsFileThatIsAFolder) {
+  fs::create_directories(root + "/Vantory/settings.json");
+  ASSERT_EQ(initData(), "");
+  EXPECT_EQ(encodeSettings(settings), encodeSettings(Settings()));
+  saveSettings();  // cannot be written; nothing happens
+  EXPECT_TRUE(fs::is_directory(dataDir + "/settings.json"));
+}
+
+TEST_F(DataFolderTest, SavedInPlaceOwnerOnly) {
+  ASSERT_EQ(initData(), "");
+  std::string path = dataDir + "/settings.json";
+  writeFile(path, std::string(5000, ' '));
+  chmod(path.c_str(), 0644);
+  settings.Paused = true;
+  saveSettings();
+  EXPECT_EQ(readAll(path), encodeSettings(settings));
+  EXPECT_EQ(mode(path), 0600);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,84 @@
+// The core's entry points, called by the native half on its main thread.
+// goReady, goMenu and goHotkey hand their action to a background task of its
+// own and return at once; goClip copies the hand-over and captures it on the
+// calling thread. No exception leaves these functions.
+#include <exception>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/capture.h"
+#include "app/hotkeys.h"
+#include "app/menu.h"
+#include "app/ready.h"
+#include "bridge.h"
+
+namespace {
+
+// Runs the action on a detached thread. A thread that cannot be made loses
+// the action, as a task that failed would.
+void startTask(std::function<void()> action) {
+  try {
+    std::thread([action = std::move(action)] {
+      try {
+        action();
+      } catch (const std::exception&) {
+      }
+    }).detach();
+  } catch (const std::exception&) {
+  }
+}
+
+std::string text(const char* s) { return s ? s : ""; }
+
+// Copies a buffer of len bytes into *out. A length of 0 is an absent buffer;
+// a negative length, or a null pointer with a length above 0, is refused.
+bool copyBytes(const void* p, int32_t len, std::string* out) {
+  if (len == 0) return true;
+  if (len < 0 || p == nullptr) return false;
+  out->assign(static_cast<const char*>(p), static_cast<size_t>(len));
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void goReady(void) { startTask(app::onReady); }
+
+void goMenu(int32_t tag) {
+  startTask([tag] { app::onMenu(tag); });
+}
+
+void goHotkey(int32_t id) {
+  startTask([id] { app::onHotkey(id); });
+}
+
+void goClip(int32_t kind, const char* text, const void* png, int32_t pngLen, int32_t width,
+            int32_t height, const void* rtf, int32_t rtfLen, const void* html, int32_t htmlLen,
+            const char* files, const char* appName, const char* appBundle, int32_t mark) {
+  try {
+    app::Clip clip;
+    clip.kind = kind;
+    clip.mark = mark;
+    clip.files = ::text(files);
+    clip.appName = ::text(appName);
+    clip.appBundle = ::text(appBundle);
+    if (kind == CB_CLIP_TEXT) {
+      if (!copyBytes(rtf, rtfLen, &clip.rtf) || !copyBytes(html, htmlLen, &clip.html)) return;
+      clip.text = ::text(text);
+    } else if (kind == CB_CLIP_PICTURE) {
+      if (!copyBytes(png, pngLen, &clip.png)) return;
+      clip.width = width;
+      clip.height = height;
+    } else if (kind != CB_CLIP_FILES) {
+      return;  // the native half sends no other kind
+    }
+    app::onClip(std::move(clip));
+  } catch (const std::exception&) {
+    // Out of memory for a huge hand-over: the copy is not kept.
+  }
+}
+
+}  // extern "C"

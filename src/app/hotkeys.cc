@@ -1,0 +1,134 @@
+#include "app/hotkeys.h"
+
+#include <mutex>
+#include <set>
+
+#include "app/core.h"
+#include "app/menu.h"
+#include "app/stack.h"
+#include "bridge.h"
+
+namespace app {
+
+namespace {
+
+const int32_t kDoubleTap = -2;
+const int32_t kKeyV = 9;
+const int32_t kStackMods = CB_MOD_CONTROL | CB_MOD_COMMAND;
+const int32_t kBoardMods = CB_MOD_CONTROL | CB_MOD_OPTION;
+// Key codes of the digits 1 to 9.
+const int32_t kDigitKeys[9] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
+
+// The choice with that code, or the first.
+const shortcut& choice(const std::string& code) {
+  for (const auto& s : shortcuts())
+    if (s.Code == code) return s;
+  return shortcuts().front();
+}
+
+// Keys that may serve with no ⌘, ⌥ or ⌃: F1 to F12 and the backtick key.
+bool mayStandAlone(int64_t key) {
+  static const std::set<int64_t> keys = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 50};
+  return keys.count(key) > 0;
+}
+
+}  // namespace
+
+const std::vector<shortcut>& shortcuts() {
+  static const std::vector<shortcut> list = {
+      {"backtick", "` (the tilde key on its own)", 50, 0},
+      {"opt_tab", "⌥Tab", 48, 4},
+      {"shift_cmd_v", "⇧⌘V", 9, 3},
+      {"opt_cmd_v", "⌥⌘V", 9, 5},
+      {"ctrl_cmd_c", "⌃⌘C", 8, 9},
+      {"ctrl_opt_v", "⌃⌥V", 9, 12},
+      {"opt_v", "⌥V", 9, 4},
+      {"opt_space", "⌥Space", 49, 4},
+      {"ctrl_space", "⌃Space", 49, 8},
+      {"f5", "F5 (the key on its own)", 96, 0},
+      {"dbl_ctrl", "⌃⌃ (Control twice, quickly)", kDoubleTap, 8},
+      {"dbl_opt", "⌥⌥ (Option twice, quickly)", kDoubleTap, 4},
+      {"dbl_cmd", "⌘⌘ (Command twice, quickly)", kDoubleTap, 1},
+      {"dbl_shift", "⇧⇧ (Shift twice, quickly)", kDoubleTap, 2},
+  };
+  return list;
+}
+
+std::string shortcutLabel() {
+  std::lock_guard<std::mutex> lock(appLock);
+  if (settings.Hotkey == "custom") return settings.Custom.Label;
+  return choice(settings.Hotkey).Label;
+}
+
+bool applyHotkeys() {
+  int32_t key, mods;
+  size_t boards;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    if (settings.Hotkey == "custom") {
+      key = static_cast<int32_t>(settings.Custom.Key);
+      mods = static_cast<int32_t>(settings.Custom.Mods);
+    } else {
+      const shortcut& s = choice(settings.Hotkey);
+      key = s.key;
+      mods = s.mods;
+    }
+  }
+  bool accepted = true;
+  if (key == kDoubleTap) {
+    cbHotkey(CB_HOTKEY_HISTORY, -1, 0);
+    cbDoubleTap(mods);
+  } else {
+    cbDoubleTap(0);
+    accepted = cbHotkey(CB_HOTKEY_HISTORY, key, mods) == 1;
+  }
+  if (!(key == kKeyV && mods == kStackMods)) cbHotkey(CB_HOTKEY_STACK, kKeyV, kStackMods);
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    boards = settings.Boards.size();
+  }
+  for (size_t i = 0; i < 9; i++) {
+    int32_t id = CB_HOTKEY_BOARD1 + static_cast<int32_t>(i);
+    if (i < boards)
+      cbHotkey(id, kDigitKeys[i], kBoardMods);
+    else
+      cbHotkey(id, -1, 0);
+  }
+  return accepted;
+}
+
+void onHotkey(int32_t id) {
+  if (id == CB_HOTKEY_STACK) {
+    pasteNext();
+    return;
+  }
+  if (id >= CB_HOTKEY_BOARD1 && id <= CB_HOTKEY_BOARD9) {
+    std::string name;
+    {
+      std::lock_guard<std::mutex> lock(appLock);
+      size_t place = static_cast<size_t>(id - CB_HOTKEY_BOARD1);
+      if (place < settings.Boards.size()) name = settings.Boards[place];
+    }
+    if (!name.empty()) showPanel(name);
+    return;
+  }
+  // The history shortcut toggles the panel.
+  if (cbPanelVisible() == 1)
+    cbPanelHide();
+  else
+    showPanel("");
+}
+
+std::string checkCustom(int64_t key, int64_t mods, const std::string& label) {
+  if (key < 0 || key > 127 || mods < 0 || mods > 15 || label.empty() || label.size() > 40)
+    return "That shortcut was not understood. Please record it again.";
+  if ((mods & (CB_MOD_COMMAND | CB_MOD_OPTION | CB_MOD_CONTROL)) == 0 && !mayStandAlone(key))
+    return "Add ⌘, ⌥ or ⌃ to the key. A letter or number on its own could no longer be typed.";
+  if (mods == CB_MOD_COMMAND)
+    return "⌘ with one key is used by almost every app (copy, paste, quit). Add ⇧, ⌥ or ⌃ to it.";
+  if (key == kKeyV && mods == kStackMods)
+    return "⌃⌘V is this app's own shortcut for the paste stack. Choose another.";
+  return "";
+}
+
+}  // namespace app

@@ -1,0 +1,162 @@
+#include "app/hotkeys.h"
+
+#include "app/core.h"
+#include "app/test_support.h"
+#include "bridge.h"
+
+namespace app {
+namespace {
+
+using Table = std::map<int32_t, std::pair<int32_t, int32_t>>;
+
+Table registered() {
+  Table t;
+  for (const auto& [id, h] : sim::hotkeys()) t[id] = {h.key, h.mods};
+  return t;
+}
+
+class HotkeysTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    pageAddress = "http://127.0.0.1:4000/?k=key";
+  }
+  void choose(const std::string& hotkey, CustomKey custom = {},
+              std::vector<std::string> boards = {}) {
+    std::lock_guard<std::mutex> lock(appLock);
+    settings.Hotkey = hotkey;
+    settings.Custom = custom;
+    settings.Boards = boards;
+  }
+};
+
+TEST_F(HotkeysTest, RegistersTheChosenShortcutStackAndBoards) {
+  struct Case {
+    std::string name, hotkey;
+    CustomKey custom;
+    std::vector<std::string> boards;
+    Table table;
+    int32_t tap;
+  };
+  const Case cases[] = {
+      {"default", "backtick", {}, {}, {{1, {50, 0}}, {2, {9, 9}}}, 0},
+      {"unknown code acts as the first choice", "gone", {}, {}, {{1, {50, 0}}, {2, {9, 9}}}, 0},
+      {"key with modifiers", "opt_space", {}, {}, {{1, {49, 4}}, {2, {9, 9}}}, 0},
+      {"double tap leaves id 1 empty", "dbl_cmd", {}, {}, {{2, {9, 9}}}, 1},
+      {"recorded key", "custom", {40, 5, "⌥⌘K"}, {}, {{1, {40, 5}}, {2, {9, 9}}}, 0},
+      {"recorded ⌃⌘V takes the stack's place", "custom", {9, 9, "⌃⌘V"}, {}, {{1, {9, 9}}}, 0},
+      {"three boards", "f5", {}, {"A", "B", "C"},
+       {{1, {96, 0}}, {2, {9, 9}}, {3, {18, 12}}, {4, {19, 12}}, {5, {20, 12}}}, 0},
+      {"nine boards", "dbl_shift", {}, {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
+       {{2, {9, 9}}, {3, {18, 12}}, {4, {19, 12}}, {5, {20, 12}}, {6, {21, 12}}, {7, {23, 12}},
+        {8, {22, 12}}, {9, {26, 12}}, {10, {28, 12}}, {11, {25, 12}}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::reset();
+    choose(c.hotkey, c.custom, c.boards);
+    EXPECT_TRUE(applyHotkeys());
+    sim::drainMainQueue();
+    EXPECT_EQ(registered(), c.table);
+    EXPECT_EQ(sim::doubleTapMods(), c.tap);
+  }
+}
+
+TEST_F(HotkeysTest, LaterApplyReplacesEarlierRegistrations) {
+  choose("ctrl_space", {}, {"A", "B", "C"});
+  applyHotkeys();
+  // A double tap empties id 1 at once; a removed board frees the last digit.
+  choose("dbl_opt", {}, {"A", "C"});
+  applyHotkeys();
+  sim::drainMainQueue();
+  EXPECT_EQ(registered(), (Table{{2, {9, 9}}, {3, {18, 12}}, {4, {19, 12}}}));
+  EXPECT_EQ(sim::doubleTapMods(), 4);
+  choose("backtick");
+  applyHotkeys();
+  sim::drainMainQueue();
+  EXPECT_EQ(registered(), (Table{{1, {50, 0}}, {2, {9, 9}}}));
+  EXPECT_EQ(sim::doubleTapMods(), 0);
+}
+
+TEST_F(HotkeysTest, RefusalOfTheHistoryShortcutOnlyCounts) {
+  sim::refuseHotkey(9, 9);
+  EXPECT_TRUE(applyHotkeys());  // the stack's refusal is not reported
+  sim::refuseHotkey(49, 8);
+  choose("ctrl_space");
+  EXPECT_FALSE(applyHotkeys());
+  EXPECT_EQ(registered().count(1), 0u);
+}
+
+TEST_F(HotkeysTest, HistoryShortcutTogglesThePanelAndBoardsOpenTheirBoard) {
+  choose("backtick", {}, {"Work", "Home"});
+  onHotkey(CB_HOTKEY_HISTORY);
+  sim::drainMainQueue();
+  ASSERT_EQ(sim::panelShows().size(), 1u);
+  EXPECT_EQ(sim::panelShows()[0].script, "window.cbOpen && cbOpen(\"\")");
+  onHotkey(CB_HOTKEY_HISTORY);
+  EXPECT_EQ(sim::panelHides(), 1);
+  EXPECT_EQ(cbPanelVisible(), 0);
+
+  onHotkey(4);  // board 2
+  onHotkey(5);  // no third board
+  sim::drainMainQueue();
+  onHotkey(0);  // acts as the history shortcut: the panel is shown, so it hides
+  sim::drainMainQueue();
+  ASSERT_EQ(sim::panelShows().size(), 2u);
+  EXPECT_EQ(sim::panelShows()[1].script, "window.cbOpen && cbOpen(\"Home\")");
+  EXPECT_EQ(sim::panelShows()[1].url, pageAddress + "&view=panel&board=Home");
+  EXPECT_EQ(sim::panelHides(), 2);
+}
+
+TEST_F(HotkeysTest, RecordedShortcutRules) {
+  const std::string notUnderstood = "That shortcut was not understood. Please record it again.";
+  const std::string alone =
+      "Add ⌘, ⌥ or ⌃ to the key. A letter or number on its own could no longer be typed.";
+  const std::string command =
+      "⌘ with one key is used by almost every app (copy, paste, quit). Add ⇧, ⌥ or ⌃ to it.";
+  const std::string stack = "⌃⌘V is this app's own shortcut for the paste stack. Choose another.";
+  struct Case {
+    int64_t key, mods;
+    std::string label, message;
+  };
+  const Case cases[] = {
+      {97, 0, "F6", ""},
+      {50, 2, "⇧`", ""},
+      {40, 5, "⌥⌘K", ""},
+      {127, 15, "x", ""},
+      {0, 2, "⇧A", alone},
+      {0, 0, "A", alone},
+      {40, 1, "⌘K", command},
+      {9, 9, "⌃⌘V", stack},
+      {-1, 5, "x", notUnderstood},
+      {128, 5, "x", notUnderstood},
+      {40, 16, "x", notUnderstood},
+      {40, -1, "x", notUnderstood},
+      {40, 5, "", notUnderstood},
+      {40, 5, std::string(40, 'k'), ""},
+      {40, 5, std::string(41, 'k'), notUnderstood},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(checkCustom(c.key, c.mods, c.label), c.message)
+        << c.key << " " << c.mods << " " << c.label;
+}
+
+TEST_F(HotkeysTest, LabelOfTheShortcutInUse) {
+  struct Case {
+    std::string hotkey, label;
+  };
+  const Case cases[] = {
+      {"backtick", "` (the tilde key on its own)"},
+      {"dbl_ctrl", "⌃⌃ (Control twice, quickly)"},
+      {"no_longer_offered", "` (the tilde key on its own)"},
+      {"custom", "⌥⌘K"},
+  };
+  for (const Case& c : cases) {
+    choose(c.hotkey, {40, 5, "⌥⌘K"});
+    EXPECT_EQ(shortcutLabel(), c.label);
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,143 @@
+#include "app/menu.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "app/capture.h"
+#include "app/core.h"
+#include "app/plat.h"
+#include "app/stack.h"
+#include "bridge.h"
+
+namespace app {
+
+namespace {
+
+const char kStackShortcut[] = "⌃⌘V";
+
+std::string countTitle(const char* pattern, size_t count) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, pattern, static_cast<int>(count), kStackShortcut);
+  return buf;
+}
+
+// The text escaped as one URL query component: letters, digits and "-_.~"
+// stay, a space becomes "+", every other byte "%" and two capital hex digits.
+std::string queryEscape(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string featureAddress() {
+  // Members in the byte order of their names: body before subject.
+  std::string query = "body=" +
+                      queryEscape("What I would like Vantory to do:\n\n\n\n(Vantory 0.5.0, Mac)") +
+                      "&subject=" + queryEscape("Vantory feature request");
+  // Mail programs read "+" literally, so spaces go as %20.
+  std::string out;
+  for (char c : query) {
+    if (c == '+')
+      out += "%20";
+    else
+      out += c;
+  }
+  return std::string("mailto:") + VANTORY_FEATURE_ADDRESS + "?" + out;
+}
+
+}  // namespace
+
+void featureRequest() { platOpenURL(featureAddress()); }
+
+void showPanel(const std::string& board) {
+  std::string literal =
+      nlohmann::json(board).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string url = pageAddress + "&view=panel&board=" + queryEscape(board);
+  std::string script = "window.cbOpen && cbOpen(" + literal + ")";
+  int32_t height = 330;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    if (settings.Size == "small")
+      height = 250;
+    else if (settings.Size == "large")
+      height = 450;
+  }
+  platPanelShow(url, script, height);
+}
+
+void refreshMenu() {
+  bool isCollecting, paused;
+  size_t count;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    isCollecting = collecting;
+    paused = settings.Paused;
+    count = pasteStack.size();
+  }
+  platMenuTitle(CB_TAG_PAUSE, paused ? "Resume" : "Pause");
+  std::string stackTitle;
+  if (isCollecting)
+    stackTitle = countTitle("Stop collecting (%d in the stack, %s pastes the next)", count);
+  else if (count > 0)
+    stackTitle = countTitle("Empty the paste stack (%d left, %s pastes the next)", count);
+  else
+    stackTitle = "Start collecting for the paste stack";
+  platMenuTitle(CB_TAG_COLLECT, stackTitle);
+  cbIcon(paused ? 1 : 0);
+}
+
+void onMenu(int32_t tag) {
+  switch (tag) {
+    case CB_TAG_PANEL:
+      showPanel("");
+      break;
+    case CB_TAG_PAUSE: {
+      bool paused;
+      {
+        std::lock_guard<std::mutex> lock(appLock);
+        paused = settings.Paused;
+      }
+      setPaused(!paused);
+      break;
+    }
+    case CB_TAG_IGNORE:
+      ignoreNext.store(1);
+      break;
+    case CB_TAG_COLLECT:
+      toggleCollect();
+      break;
+    case CB_TAG_SETTINGS:
+      platShowWindow(pageAddress + "&view=settings");
+      break;
+    case CB_TAG_FEATURE:
+      featureRequest();
+      break;
+    case CB_TAG_QUIT:
+      // Quit must not lose the last two seconds of copies.
+      history->Save();
+      cbQuit();
+      break;
+    case CB_TAG_HIDE:
+      cbPanelHide();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace app

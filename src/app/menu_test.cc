@@ -1,0 +1,179 @@
+#include "app/menu.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/core.h"
+#include "app/test_support.h"
+#include "bridge.h"
+
+namespace app {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class MenuTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    pageAddress = "http://127.0.0.1:4000/?k=key";
+  }
+};
+
+TEST_F(MenuTest, TitlesAndSymbolFollowPauseCollectingAndStack) {
+  struct Case {
+    bool paused, collecting;
+    std::vector<std::string> stack;
+    std::string pauseTitle, stackTitle;
+    int32_t icon;
+  };
+  const Case cases[] = {
+      {false, false, {}, "Pause", "Start collecting for the paste stack", 0},
+      {true, false, {}, "Resume", "Start collecting for the paste stack", 1},
+      {false, true, {}, "Pause", "Stop collecting (0 in the stack, ⌃⌘V pastes the next)", 0},
+      {false, true, {"a", "b", "a"}, "Pause",
+       "Stop collecting (3 in the stack, ⌃⌘V pastes the next)", 0},
+      {true, false, {"a", "b"}, "Resume", "Empty the paste stack (2 left, ⌃⌘V pastes the next)", 1},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(appLock);
+      settings.Paused = c.paused;
+      collecting = c.collecting;
+      pasteStack = c.stack;
+    }
+    refreshMenu();
+    sim::drainMainQueue();
+    auto titles = sim::menuTitles();
+    EXPECT_EQ(titles[CB_TAG_PAUSE], c.pauseTitle);
+    EXPECT_EQ(titles[CB_TAG_COLLECT], c.stackTitle);
+    EXPECT_EQ(sim::icon(), c.icon);
+  }
+}
+
+TEST_F(MenuTest, PanelAddressScriptAndHeight) {
+  struct Case {
+    std::string size, board, url, script;
+    int32_t height;
+  };
+  const Case cases[] = {
+      {"medium", "", "http://127.0.0.1:4000/?k=key&view=panel&board=",
+       "window.cbOpen && cbOpen(\"\")", 330},
+      {"small", "My board", "http://127.0.0.1:4000/?k=key&view=panel&board=My+board",
+       "window.cbOpen && cbOpen(\"My board\")", 250},
+      {"large", "a&b/é~_.-", "http://127.0.0.1:4000/?k=key&view=panel&board=a%26b%2F%C3%A9~_.-",
+       "window.cbOpen && cbOpen(\"a&b/é~_.-\")", 450},
+      {"Small", "say \"hi\"\\", "http://127.0.0.1:4000/?k=key&view=panel&board=say+%22hi%22%5C",
+       "window.cbOpen && cbOpen(\"say \\\"hi\\\"\\\\\")", 330},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(appLock);
+      settings.Size = c.size;
+    }
+    showPanel(c.board);
+    sim::drainMainQueue();
+    ASSERT_FALSE(sim::panelShows().empty());
+    auto shown = sim::panelShows().back();
+    EXPECT_EQ(shown.url, c.url);
+    EXPECT_EQ(shown.script, c.script);
+    EXPECT_EQ(shown.height, c.height);
+  }
+}
+
+TEST_F(MenuTest, FeatureRequestMail) {
+  onMenu(CB_TAG_FEATURE);
+  sim::drainMainQueue();
+  ASSERT_EQ(sim::openedURLs().size(), 1u);
+  std::string url = sim::openedURLs()[0];
+  size_t query = url.find('?');
+  ASSERT_NE(query, std::string::npos);
+  EXPECT_EQ(url.rfind("mailto:", 0), 0u);
+  EXPECT_NE(url.substr(0, query).find('@'), std::string::npos);
+  EXPECT_EQ(url.substr(query + 1),
+            "body=What%20I%20would%20like%20Vantory%20to%20do%3A%0A%0A%0A%0A"
+            "%28Vantory%200.5.0%2C%20Mac%29&subject=Vantory%20feature%20request");
+}
+
+TEST_F(MenuTest, SimpleTagActions) {
+  onMenu(CB_TAG_PANEL);
+  onMenu(CB_TAG_IGNORE);
+  onMenu(CB_TAG_SETTINGS);
+  sim::drainMainQueue();
+  EXPECT_EQ(ignoreNext.load(), 1);
+  ASSERT_EQ(sim::panelShows().size(), 1u);
+  EXPECT_EQ(sim::panelShows()[0].url, pageAddress + "&view=panel&board=");
+  EXPECT_EQ(sim::windowShows(), std::vector<std::string>{pageAddress + "&view=settings"});
+
+  onMenu(CB_TAG_HIDE);
+  EXPECT_EQ(sim::panelHides(), 1);
+  EXPECT_EQ(cbPanelVisible(), 0);
+
+  // Tags without an action do nothing.
+  for (int32_t tag : {0, 7, 8, 91, -1}) onMenu(tag);
+  sim::drainMainQueue();
+  EXPECT_EQ(sim::panelShows().size(), 1u);
+  EXPECT_EQ(sim::windowShows().size(), 1u);
+  EXPECT_TRUE(sim::openedURLs().empty());
+  EXPECT_FALSE(sim::quitRequested());
+}
+
+TEST_F(MenuTest, PauseTwiceSavesEachTimeAndReturnsToRunning) {
+  std::string file = dataDir + "/settings.json";
+  onMenu(CB_TAG_PAUSE);
+  sim::drainMainQueue();
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    EXPECT_TRUE(settings.Paused);
+  }
+  Settings saved;
+  decodeSettings(readFile(file), &saved);
+  EXPECT_TRUE(saved.Paused);
+  EXPECT_EQ(sim::menuTitles()[CB_TAG_PAUSE], "Resume");
+  EXPECT_EQ(sim::icon(), 1);
+
+  onMenu(CB_TAG_PAUSE);
+  sim::drainMainQueue();
+  decodeSettings(readFile(file), &saved);
+  EXPECT_FALSE(saved.Paused);
+  EXPECT_EQ(sim::menuTitles()[CB_TAG_PAUSE], "Pause");
+  EXPECT_EQ(sim::icon(), 0);
+}
+
+TEST_F(MenuTest, CollectingItemCyclesThroughItsThreeTitles) {
+  onMenu(CB_TAG_COLLECT);
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    pasteStack = {"a", "b"};
+  }
+  onMenu(CB_TAG_COLLECT);
+  sim::drainMainQueue();
+  EXPECT_EQ(sim::menuTitles()[CB_TAG_COLLECT],
+            "Empty the paste stack (2 left, ⌃⌘V pastes the next)");
+  onMenu(CB_TAG_COLLECT);
+  sim::drainMainQueue();
+  EXPECT_EQ(sim::menuTitles()[CB_TAG_COLLECT], "Start collecting for the paste stack");
+  std::lock_guard<std::mutex> lock(appLock);
+  EXPECT_TRUE(pasteStack.empty());
+  EXPECT_FALSE(collecting);
+}
+
+TEST_F(MenuTest, QuitSavesTheHistoryFirst) {
+  store::Item card;
+  card.Kind = "text";
+  card.Text = "kept at quit";
+  card.Sig = store::Sig("text", card.Text);
+  ASSERT_TRUE(history->Add({}, card));
+  onMenu(CB_TAG_QUIT);
+  sim::drainMainQueue();
+  EXPECT_TRUE(sim::quitRequested());
+  EXPECT_NE(readFile(dataDir + "/history.json").find("kept at quit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app

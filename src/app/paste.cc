@@ -1,0 +1,104 @@
+#include "app/paste.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/plat.h"
+#include "bridge.h"
+
+namespace app {
+namespace {
+
+const int kPasted = 1;  // the paste counter of Note
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+// A pinned text with blanks: always pasted as plain text, blanks filled.
+bool isTemplate(const store::Item& card) {
+  return card.Kind == "text" && card.Pinned && hasBlank(card.Text);
+}
+
+// A card's share of a paste of several cards.
+std::string pieceOf(const store::Item& card) {
+  if (card.Kind == "files") return joinLines(card.Files);
+  if (card.Kind == "image") return card.OCR;
+  return card.Text;
+}
+
+}  // namespace
+
+void writeItem(bool plain, const store::Item& card) {
+  std::string files = joinLines(card.Files);
+  if (card.Kind == "files") {
+    if (plain)
+      platWrite(CB_WRITE_TEXT, files, "", "", "", files);
+    else
+      platWrite(CB_WRITE_FILES, card.Text, "", "", "", files);
+    return;
+  }
+  if (card.Kind == "image") {
+    if (plain && !card.OCR.empty())
+      platWrite(CB_WRITE_TEXT, card.OCR, "", "", "", files);
+    else
+      platWrite(CB_WRITE_PICTURE, card.Text, blobPath(card.ID, "png"), "", "", files);
+    return;
+  }
+  std::string rtf, html;
+  if (!plain) {
+    for (const std::string& form : card.Rich) {
+      if (form == "rtf") rtf = blobPath(card.ID, "rtf");
+      if (form == "html") html = blobPath(card.ID, "html");
+    }
+  }
+  platWrite(CB_WRITE_TEXT, card.Text, "", rtf, html, files);
+}
+
+std::string finishPaste() {
+  cbPanelHide();
+  bool pasteOnSelect;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    pasteOnSelect = settings.PasteOnSelect;
+  }
+  if (!pasteOnSelect) return "Copied. Press ⌘V to paste.";
+  if (!cbTrusted(0))
+    return "Copied. To paste by itself, allow Vantory under Accessibility in System Settings.";
+  std::this_thread::sleep_for(std::chrono::milliseconds(140));
+  cbPasteKey();
+  return "";
+}
+
+Outcome paste(const std::string& id, bool plain, const std::optional<Answers>& fill,
+              const std::vector<std::string>& ids) {
+  if (ids.empty()) {
+    store::Item card;
+    if (!history->Get(id, &card)) return {"", "That card is no longer in the history."};
+    if (isTemplate(card))
+      platWrite(CB_WRITE_TEXT, fillBlanks(card.Text, fill), "", "", "", "");
+    else
+      writeItem(plain, card);
+    history->Note(kPasted, card.ID);
+    return {finishPaste(), ""};
+  }
+
+  std::vector<std::string> pieces;
+  for (const std::string& each : ids) {
+    store::Item card;
+    if (!history->Get(each, &card)) continue;
+    std::string piece = pieceOf(card);
+    if (!piece.empty()) pieces.push_back(fillBlanks(piece, std::nullopt));
+    history->Note(kPasted, card.ID);
+  }
+  if (pieces.empty()) return {"", "Those cards have no text to join."};
+  platWrite(CB_WRITE_TEXT, joinLines(pieces), "", "", "", "");
+  return {finishPaste(), ""};
+}
+
+}  // namespace app

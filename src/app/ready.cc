@@ -1,0 +1,77 @@
+#include "app/ready.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "app/core.h"
+#include "app/hotkeys.h"
+#include "app/login.h"
+#include "app/menu.h"
+#include "app/plat.h"
+#include "app/shots.h"
+
+namespace app {
+
+namespace {
+
+// Runs a loop that never returns on a detached thread of its own.
+void startLoop(void (*loop)()) {
+  try {
+    std::thread([loop] {
+      try {
+        loop();
+      } catch (const std::exception&) {
+      }
+    }).detach();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+void onReady() {
+  // Written again so that the login item names the program where it is now.
+  if (loginItem()) setLoginItem(true);
+  if (!applyHotkeys()) {
+    platAlert(
+        "macOS did not accept the shortcut for the history. Another app may be using it. "
+        "Choose a different one in Settings.");
+  }
+  refreshMenu();
+  startLoop(screenshotLoop);
+  startLoop(housekeepingLoop);
+
+  bool welcomed;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    welcomed = settings.Welcomed;
+    settings.Welcomed = true;
+    saveSettings();
+  }
+  // The first start always opens the settings window; later, a start by the
+  // login item or in automation mode does not, and any other start does.
+  if (!welcomed || (firstArg != "--background" && !automation)) {
+    platShowWindow(pageAddress + "&view=settings");
+  }
+}
+
+void housekeepingLoop() {
+  for (int64_t pass = 0;; pass++) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    history->Save();
+    if (pass % 30 == 0) {
+      int64_t keepDays, maxItems;
+      {
+        std::lock_guard<std::mutex> lock(appLock);
+        keepDays = settings.KeepDays;
+        maxItems = settings.MaxItems;
+      }
+      history->Prune(keepDays, maxItems);
+    }
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+// The API's kinds: do (the history actions), set, full, list and state.
+//
+// Actions hold appLock only while they read or change the settings, the
+// paste stack or the collecting flag, never across a call into the store,
+// the native half or another package, and never while the reply is written.
+#pragma once
+#include <string>
+
+#include "app/core.h"
+#include "server/reply.h"
+#include "server/request.h"
+
+namespace server {
+
+// Written once by startServer before serving starts, then only read.
+extern bool automation;           // unlocks the test actions
+extern std::string pageAddress;   // the page address startServer returned
+
+// Runs the kind (the path after "/api/") and writes the reply into *body.
+// False, with nothing written, for a kind that does not exist.
+bool serveAPI(const std::string& kind, const apiRequest& req, std::string* body);
+
+// The history action named by req.What; adds its members to *r.
+app::Outcome doAction(const apiRequest& req, Reply* r);
+
+// True when two texts are equal with capitals and small letters not told
+// apart (simple Unicode case folding).
+bool equalFold(std::string_view a, std::string_view b);
+
+}  // namespace server

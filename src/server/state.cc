@@ -1,0 +1,230 @@
+#include "server/state.h"
+
+#include <map>
+#include <mutex>
+
+#include <utf8proc.h>
+
+#include "app/core.h"
+#include "app/login.h"
+#include "app/templates.h"
+#include "bridge.h"
+#include "tools/text.h"
+
+#ifndef VANTORY_SUPPORT_CONTACT
+#define VANTORY_SUPPORT_CONTACT "support@hollisworks.com"
+#endif
+
+namespace server {
+namespace {
+
+constexpr size_t kPreviewMax = 700;
+constexpr size_t kTopPreviewMax = 70;
+constexpr int kTopMax = 5;
+constexpr size_t kAppsMax = 30;
+
+// Runs of white space become one space; white space at both ends goes.
+std::string squeeze(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool gap = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t start = pos;
+    int32_t c = tools::next(text, &pos);
+    if (tools::isSpace(c)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += ' ';
+    gap = false;
+    out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+// The text a card stands for when it has no text of its own.
+const std::string& mainText(const store::Item& item) {
+  return item.Kind == "image" ? item.OCR : item.Text;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+ojson pairList(const std::vector<app::labelled>& list) {
+  ojson out = ojson::array();
+  for (const auto& l : list) out.push_back({{"code", l.Code}, {"label", l.Label}});
+  return out;
+}
+
+}  // namespace
+
+std::string cut(std::string_view text, size_t n) {
+  if (text.size() <= n) return std::string(text);
+  // Step back to the first byte of the character that holds byte n, and
+  // leave that character out when it reaches past n.
+  size_t start = n;
+  while (start > 0 && n - start < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+    start--;
+  utf8proc_int32_t c;
+  utf8proc_ssize_t len = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + start),
+                                          static_cast<utf8proc_ssize_t>(text.size() - start), &c);
+  if (start < n && len > 0 && start + static_cast<size_t>(len) > n) return std::string(text.substr(0, start));
+  return std::string(text.substr(0, n));
+}
+
+card makeCard(const store::Item& item, int64_t stack) {
+  card c;
+  c.ID = item.ID;
+  c.Kind = item.Kind;
+  c.Preview = cut(tools::trim(item.Text), kPreviewMax);
+  c.Chars = tools::charCount(item.Text);
+  c.Files = item.Files;
+  c.W = item.W;
+  c.H = item.H;
+  c.App = item.App;
+  c.TS = item.TS;
+  c.Pinned = item.Pinned;
+  c.Shot = item.Shot;
+  c.Rich = !item.Rich.empty();
+  c.Words = !item.OCR.empty();
+  c.Stack = stack;
+  c.Board = item.Board;
+  c.Blanks = app::blanksOf(item);
+  c.Uses = item.Uses;
+  return c;
+}
+
+card topCard(const store::Item& item) {
+  card c;
+  c.ID = item.ID;
+  c.Kind = item.Kind;
+  std::string text = item.Kind == "files" ? joinLines(item.Files) : mainText(item);
+  c.Preview = cut(squeeze(text), kTopPreviewMax);
+  if (c.Preview.empty()) c.Preview = "(a picture)";
+  c.Uses = item.Uses;
+  return c;
+}
+
+ojson toJSON(const card& c) {
+  ojson j;
+  j["id"] = c.ID;
+  j["kind"] = c.Kind;
+  j["preview"] = c.Preview;
+  j["chars"] = c.Chars;
+  if (!c.Files.empty()) j["files"] = c.Files;
+  if (c.W != 0) j["w"] = c.W;
+  if (c.H != 0) j["h"] = c.H;
+  j["app"] = c.App;
+  j["ts"] = c.TS;
+  j["pinned"] = c.Pinned;
+  j["shot"] = c.Shot;
+  j["rich"] = c.Rich;
+  j["words"] = c.Words;
+  j["stack"] = c.Stack;
+  j["board"] = c.Board;
+  if (!c.Blanks.empty()) j["blanks"] = c.Blanks;
+  j["uses"] = c.Uses;
+  return j;
+}
+
+ojson toJSON(const appState& s) {
+  ojson j;
+  j["app"] = s.App;
+  j["version"] = s.Version;
+  j["support"] = s.Support;
+  j["settings"] = ojson::parse(app::encodeSettings(s.Settings), nullptr, false);
+  ojson shortcuts = ojson::array();
+  for (const auto& k : s.Shortcuts) shortcuts.push_back({{"code", k.Code}, {"label", k.Label}});
+  j["shortcuts"] = std::move(shortcuts);
+  j["shortcut"] = s.Shortcut;
+  j["trusted"] = s.Trusted;
+  j["login"] = s.Login;
+  j["collecting"] = s.Collecting;
+  j["stackLeft"] = s.StackLeft;
+  j["total"] = s.Total;
+  j["pinnedN"] = s.PinnedN;
+  ojson apps = nullptr;
+  for (const auto& a : s.Apps) apps.push_back({{"bundle", a.Bundle}, {"name", a.Name}});
+  j["apps"] = std::move(apps);
+  j["stats"] = {{"CopiedToday", s.Stats.CopiedToday}, {"PastedToday", s.Stats.PastedToday},
+                {"Copied7", s.Stats.Copied7},         {"Pasted7", s.Stats.Pasted7},
+                {"CopiedAll", s.Stats.CopiedAll},     {"PastedAll", s.Stats.PastedAll}};
+  j["aiReady"] = s.AIReady;
+  j["aiWhy"] = s.AIWhy;
+  j["aiActions"] = pairList(s.AIActions);
+  j["aiLangs"] = s.AILangs;
+  ojson toolList = ojson::array();
+  for (const auto& t : s.Tools) toolList.push_back({{"code", t.Code}, {"label", t.Label}});
+  j["tools"] = std::move(toolList);
+  ojson top = nullptr;
+  for (const auto& c : s.Top) top.push_back(toJSON(c));
+  j["top"] = std::move(top);
+  return j;
+}
+
+appState currentState() {
+  appState s;
+  s.App = "Vantory";
+  s.Version = "0.5.0";
+  s.Support = VANTORY_SUPPORT_CONTACT;
+  s.Shortcuts = app::shortcuts();
+  s.Shortcut = app::shortcutLabel();  // takes appLock itself
+  s.Trusted = cbTrusted(0) != 0;
+  s.Login = app::loginItem();
+  std::tie(s.Total, s.PinnedN) = app::history->Count();
+  s.Stats = app::history->Stats();
+  app::AIReady ai = app::aiStatus();
+  s.AIReady = ai.ready;
+  s.AIWhy = ai.why;
+  s.AIActions = app::aiActions();
+  s.AILangs = app::aiLanguages();
+  s.Tools = tools::Tools();
+  for (const store::Item& item : app::history->Top(kTopMax)) s.Top.push_back(topCard(item));
+  std::vector<std::string> apps = app::history->Apps();
+  for (size_t i = 0; i < apps.size() && i < kAppsMax; i++) {
+    size_t tab = apps[i].find('\t');
+    if (tab == std::string::npos)
+      s.Apps.push_back({apps[i], ""});
+    else
+      s.Apps.push_back({apps[i].substr(0, tab), apps[i].substr(tab + 1)});
+  }
+  std::lock_guard<std::mutex> lock(app::appLock);
+  s.Settings = app::settings;
+  s.StackLeft = static_cast<int64_t>(app::pasteStack.size());
+  s.Collecting = app::collecting;
+  return s;
+}
+
+Listing listCards(const std::string& q, bool pinned, const std::string& board) {
+  store::SearchResult found = app::history->Search(q, pinned, board, kListMax);
+  std::map<std::string, int64_t> places;
+  {
+    std::lock_guard<std::mutex> lock(app::appLock);
+    for (size_t i = 0; i < app::pasteStack.size(); i++)
+      places.emplace(app::pasteStack[i], static_cast<int64_t>(i) + 1);  // the first place wins
+  }
+  Listing out;
+  out.total = found.total;
+  out.items.reserve(found.items.size());
+  for (const store::Item& item : found.items) {
+    auto place = places.find(item.ID);
+    out.items.push_back(makeCard(item, place == places.end() ? 0 : place->second));
+  }
+  return out;
+}
+
+bool fullText(const std::string& id, std::string* text) {
+  store::Item item;
+  if (!app::history->Get(id, &item)) return false;
+  *text = cut(mainText(item), kFullMax);
+  return true;
+}
+
+}  // namespace server

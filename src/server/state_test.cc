@@ -1,0 +1,185 @@
+// Cards, the snapshot and the read-only kinds, over a fresh store.
+#include <gtest/gtest.h>
+
+#include "app/test_support.h"
+#include "server/state.h"
+
+namespace server {
+namespace {
+
+class StateTest : public app::CoreTest {
+ protected:
+  // Adds a card as a copy would and returns it as stored.
+  store::Item add(store::Item item, const store::Blobs& blobs = {}) {
+    if (item.Kind.empty()) item.Kind = "text";
+    item.Sig = store::Sig(item.Kind, item.Text + item.ID + std::to_string(n++));
+    item.ID.clear();
+    auto added = app::history->Add(blobs, item);
+    EXPECT_TRUE(added.has_value());
+    return *added;
+  }
+  int n = 0;
+};
+
+TEST_F(StateTest, CardFieldsFromTheEntry) {
+  store::Item item;
+  item.Text = "\n" + std::string(798, 'a') + "\xc3\xa9";  // 800 characters, 801 bytes
+  item.App = "Notes";
+  item.Bundle = "com.notes";
+  item.Rich = {"html"};
+  store::Item stored = add(item);
+  card c = makeCard(stored, 3);
+  EXPECT_EQ(c.Chars, 800);
+  EXPECT_EQ(c.Preview, std::string(700, 'a'));
+  EXPECT_EQ(c.Stack, 3);
+  EXPECT_TRUE(c.Rich);
+  EXPECT_FALSE(c.Words);
+  EXPECT_EQ(c.App, "Notes");
+  EXPECT_EQ(c.TS, stored.TS);
+
+  ojson j = toJSON(c);
+  for (const char* absent : {"files", "w", "h", "blanks"}) EXPECT_FALSE(j.contains(absent)) << absent;
+  std::vector<std::string> keys;
+  for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "kind", "preview", "chars", "app", "ts", "pinned",
+                                            "shot", "rich", "words", "stack", "board", "uses"}));
+  // Invalid bytes count one character each.
+  item.Text = "a\xff\xfe";
+  EXPECT_EQ(makeCard(add(item), 0).Chars, 3);
+}
+
+TEST_F(StateTest, BlanksOnlyForPinnedTemplates) {
+  store::Item item;
+  item.Text = "Dear {name}, today is {date}.";
+  store::Item stored = add(item);
+  EXPECT_TRUE(makeCard(stored, 0).Blanks.empty());
+  app::history->TogglePin(stored.ID);
+  app::history->Get(stored.ID, &stored);
+  EXPECT_EQ(makeCard(stored, 0).Blanks, std::vector<std::string>{"name"});
+  EXPECT_EQ(toJSON(makeCard(stored, 0))["blanks"], ojson::array({"name"}));
+}
+
+TEST_F(StateTest, TopPreviews) {
+  struct Case {
+    std::string kind, text, ocr;
+    std::vector<std::string> files;
+    std::string want;
+  } cases[] = {
+      {"text", "  one\t\ttwo \n\n three  ", "", {}, "one two three"},
+      {"image", "", "", {}, "(a picture)"},
+      {"image", "", "read\nwords", {}, "read words"},
+      {"files", "", "", {"/a/b", "/c"}, "/a/b /c"},
+      {"text", std::string(69, 'x') + "\xe2\x82\xac", "", {}, std::string(69, 'x')},
+  };
+  for (const auto& c : cases) {
+    store::Item item;
+    item.Kind = c.kind;
+    item.Text = c.text;
+    item.OCR = c.ocr;
+    item.Files = c.files;
+    item.Uses = 4;
+    card t = topCard(item);
+    EXPECT_EQ(t.Preview, c.want) << c.text;
+    EXPECT_EQ(t.Uses, 4);
+  }
+}
+
+TEST_F(StateTest, ListMarksStackPlacesAndCountsAllMatches) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 305; i++) {
+    store::Item item;
+    item.Text = "card " + std::to_string(i);
+    ids.push_back(add(item).ID);
+  }
+  {
+    std::lock_guard<std::mutex> lock(app::appLock);
+    app::pasteStack = {ids[304], ids[303], ids[304]};
+  }
+  Listing all = listCards("", false, "");
+  EXPECT_EQ(all.total, 305);
+  ASSERT_EQ(all.items.size(), 300u);
+  EXPECT_EQ(all.items[0].ID, ids[304]);  // newest first
+  EXPECT_EQ(all.items[0].Stack, 1);      // its first place
+  EXPECT_EQ(all.items[1].Stack, 2);
+  EXPECT_EQ(all.items[2].Stack, 0);
+
+  Listing none = listCards("nothing-like-this", false, "");
+  EXPECT_EQ(none.total, 0);
+  EXPECT_TRUE(none.items.empty());
+}
+
+TEST_F(StateTest, FullTextOfTextAndPictureCards) {
+  store::Item text;
+  text.Text = std::string(39999, 'a') + "\xc3\xa9";
+  std::string id = add(text).ID;
+  store::Item pic;
+  pic.Kind = "image";
+  pic.Text = "not this";
+  pic.OCR = "the words";
+  std::string picID = add(pic, {{"png", "x"}}).ID;
+
+  std::string got;
+  ASSERT_TRUE(fullText(id, &got));
+  EXPECT_EQ(got, std::string(39999, 'a'));
+  ASSERT_TRUE(fullText(picID, &got));
+  EXPECT_EQ(got, "the words");
+  EXPECT_FALSE(fullText("19990101000000-00000000", &got));
+}
+
+TEST_F(StateTest, SnapshotConstantsCountsAppsAndShortcut) {
+  for (int i = 0; i < 35; i++) {
+    store::Item item;
+    item.Text = "t" + std::to_string(i);
+    item.App = "App " + std::to_string(i);
+    item.Bundle = "com.app" + std::to_string(i);
+    add(item);
+  }
+  store::Item twice;
+  twice.Text = "again";
+  twice.App = "App 7";
+  twice.Bundle = "com.app7";
+  store::Item pinned = add(twice);
+  app::history->TogglePin(pinned.ID);
+  {
+    std::lock_guard<std::mutex> lock(app::appLock);
+    app::settings.Hotkey = "custom";
+    app::settings.Custom = {9, 1, "⌘V mine"};
+    app::collecting = true;
+    app::pasteStack = {"a", "b"};
+  }
+  appState s = currentState();
+  EXPECT_EQ(s.App, "Vantory");
+  EXPECT_EQ(s.Version, "0.5.0");
+  EXPECT_EQ(s.Shortcut, "⌘V mine");
+  EXPECT_EQ(s.Total, 36);
+  EXPECT_EQ(s.PinnedN, 1);
+  EXPECT_TRUE(s.Collecting);
+  EXPECT_EQ(s.StackLeft, 2);
+  ASSERT_EQ(s.Apps.size(), 30u);
+  EXPECT_EQ(s.Apps[0].Bundle, "com.app7");  // most cards first
+  EXPECT_EQ(s.Apps[0].Name, "App 7");
+  EXPECT_TRUE(s.Top.empty());
+
+  ojson j = toJSON(s);
+  EXPECT_TRUE(j["top"].is_null());
+  EXPECT_EQ(j["settings"]["hotkey"], "custom");
+  EXPECT_EQ(j["settings"]["custom"]["label"], "⌘V mine");
+  EXPECT_EQ(j["stats"].begin().key(), "CopiedToday");
+  EXPECT_EQ(j["shortcuts"][0].size(), 2u);  // code and label only
+
+  {
+    std::lock_guard<std::mutex> lock(app::appLock);
+    app::settings.Hotkey = "no_longer_offered";
+  }
+  EXPECT_EQ(currentState().Shortcut, app::shortcuts().front().Label);
+}
+
+TEST_F(StateTest, EmptyHistoryGivesNullLists) {
+  ojson j = toJSON(currentState());
+  EXPECT_TRUE(j["apps"].is_null());
+  EXPECT_TRUE(j["top"].is_null());
+  EXPECT_EQ(j["total"], 0);
+}
+
+}  // namespace
+}  // namespace server

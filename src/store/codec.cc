@@ -1,0 +1,489 @@
+#include "store/codec.h"
+
+#include <utf8proc.h>
+
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace store {
+
+namespace {
+
+using nlohmann::json;
+
+// Appends s as a JSON string. Runs of bytes that need no escape are copied
+// whole; each byte that is not part of valid UTF-8 becomes U+FFFD.
+void appendString(std::string* out, std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  size_t n = s.size(), i = 0, copied = 0;
+  *out += '"';
+  while (i < n) {
+    unsigned char b = p[i];
+    if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+      i++;
+      continue;
+    }
+    if (b >= 0x80) {
+      utf8proc_int32_t c;
+      utf8proc_ssize_t len = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(n - i), &c);
+      if (len > 0) {
+        i += static_cast<size_t>(len);
+        continue;
+      }
+    }
+    out->append(s.data() + copied, i - copied);
+    switch (b) {
+      case '"':
+        *out += "\\\"";
+        break;
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\b':
+        *out += "\\b";
+        break;
+      case '\f':
+        *out += "\\f";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
+      default:
+        if (b >= 0x80) {
+          *out += "\xEF\xBF\xBD";
+        } else {
+          *out += "\\u00";
+          *out += kHex[b >> 4];
+          *out += kHex[b & 15];
+        }
+    }
+    copied = ++i;
+  }
+  out->append(s.data() + copied, n - copied);
+  *out += '"';
+}
+
+void appendNumber(std::string* out, int64_t n) { *out += std::to_string(n); }
+
+void appendList(std::string* out, const std::vector<std::string>& list) {
+  *out += '[';
+  for (size_t i = 0; i < list.size(); i++) {
+    if (i > 0) *out += ',';
+    appendString(out, list[i]);
+  }
+  *out += ']';
+}
+
+// The fields of a card, by their JSON key.
+enum class Field {
+  None,
+  ID,
+  Kind,
+  Text,
+  Files,
+  W,
+  H,
+  Rich,
+  OCR,
+  Shot,
+  App,
+  Bundle,
+  TS,
+  Pinned,
+  Board,
+  Uses,
+  Sig
+};
+
+Field fieldOf(const std::string& key) {
+  static const struct {
+    const char* name;
+    Field field;
+  } kFields[] = {
+      {"id", Field::ID},         {"kind", Field::Kind},     {"text", Field::Text},
+      {"files", Field::Files},   {"w", Field::W},           {"h", Field::H},
+      {"rich", Field::Rich},     {"ocr", Field::OCR},       {"shot", Field::Shot},
+      {"app", Field::App},       {"bundle", Field::Bundle}, {"ts", Field::TS},
+      {"pinned", Field::Pinned}, {"board", Field::Board},   {"uses", Field::Uses},
+      {"sig", Field::Sig},
+  };
+  for (const auto& f : kFields) {
+    size_t n = strlen(f.name);
+    if (key.size() != n) continue;
+    size_t i = 0;
+    while (i < n && (key[i] | 0x20) == f.name[i]) i++;  // key names are lower-case letters
+    if (i == n) return f.field;
+  }
+  return Field::None;
+}
+
+// The common part of both readers: nesting depth and the skipping of values
+// that are not wanted. Containers are counted by depth; the outermost is 1.
+class Reader : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ protected:
+  bool skipping() const { return skipFrom > 0; }
+  // Starts skipping the container just opened.
+  void skipThis() { skipFrom = depth; }
+  // Called on every end of a container; true when it ended a skipped part.
+  bool endSkipped() {
+    if (!skipping()) return false;
+    if (depth == skipFrom) skipFrom = 0;
+    return true;
+  }
+
+  int depth = 0;
+
+ private:
+  int skipFrom = 0;
+};
+
+// A whole number that fits a 64-bit signed integer.
+bool fits(uint64_t n) { return n <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()); }
+
+class HistoryReader : public Reader {
+ public:
+  std::vector<Item> cards;
+
+  bool boolean(bool v) override {
+    if (member()) {
+      if (field == Field::Shot) card.Shot = v;
+      if (field == Field::Pinned) card.Pinned = v;
+    }
+    return true;
+  }
+  bool number_integer(number_integer_t v) override {
+    setNumber(v);
+    return true;
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (fits(v)) setNumber(static_cast<int64_t>(v));
+    return true;
+  }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t& v) override {
+    if (list != nullptr && !skipping() && depth == 3) {
+      list->push_back(std::move(v));
+      return true;
+    }
+    if (!member()) return true;
+    switch (field) {
+      case Field::ID:
+        card.ID = std::move(v);
+        break;
+      case Field::Kind:
+        card.Kind = std::move(v);
+        break;
+      case Field::Text:
+        card.Text = std::move(v);
+        break;
+      case Field::OCR:
+        card.OCR = std::move(v);
+        break;
+      case Field::App:
+        card.App = std::move(v);
+        break;
+      case Field::Bundle:
+        card.Bundle = std::move(v);
+        break;
+      case Field::Board:
+        card.Board = std::move(v);
+        break;
+      case Field::Sig:
+        card.Sig = std::move(v);
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (member()) field = fieldOf(k);
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    depth++;
+    if (skipping()) return true;
+    if (depth == 2) {
+      card = Item();
+      field = Field::None;
+    } else {
+      skipThis();
+    }
+    return true;
+  }
+  bool end_object() override {
+    if (!endSkipped() && depth == 2) cards.push_back(std::move(card));
+    depth--;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    depth++;
+    if (skipping() || depth == 1) return true;
+    if (depth == 3 && (field == Field::Files || field == Field::Rich)) {
+      list = field == Field::Files ? &card.Files : &card.Rich;
+      list->clear();  // a repeated key replaces the list
+    } else {
+      skipThis();
+    }
+    return true;
+  }
+  bool end_array() override {
+    if (!endSkipped() && depth == 3) list = nullptr;
+    depth--;
+    return true;
+  }
+
+ private:
+  // A value directly inside a card object.
+  bool member() const { return !skipping() && depth == 2 && list == nullptr; }
+  void setNumber(int64_t v) {
+    if (!member()) return;
+    if (field == Field::W) card.W = v;
+    if (field == Field::H) card.H = v;
+    if (field == Field::TS) card.TS = v;
+    if (field == Field::Uses) card.Uses = v;
+  }
+
+  Item card;
+  Field field = Field::None;
+  std::vector<std::string>* list = nullptr;  // the files or rich list being read
+};
+
+class DaysReader : public Reader {
+ public:
+  Days days;
+
+  bool boolean(bool) override {
+    next();
+    return true;
+  }
+  bool null() override {
+    next();
+    return true;
+  }
+  bool number_integer(number_integer_t v) override {
+    set(v);
+    return true;
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (fits(v))
+      set(static_cast<int64_t>(v));
+    else
+      next();
+    return true;
+  }
+  bool number_float(number_float_t, const string_t&) override {
+    next();
+    return true;
+  }
+  bool string(string_t&) override {
+    next();
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (!skipping() && depth == 1) day = std::move(k);
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    next();
+    depth++;
+    if (!skipping() && depth != 1) skipThis();
+    return true;
+  }
+  bool end_object() override {
+    endSkipped();
+    depth--;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    next();  // an array as a count takes its place
+    depth++;
+    if (skipping()) return true;
+    if (depth == 2) {
+      counts = {0, 0};
+      index = 0;
+    } else {
+      skipThis();
+    }
+    return true;
+  }
+  bool end_array() override {
+    if (!endSkipped() && depth == 2) days[day] = counts;
+    depth--;
+    return true;
+  }
+
+ private:
+  bool inCounts() const { return !skipping() && depth == 2; }
+  void set(int64_t v) {
+    if (!inCounts()) return;
+    if (index == 0) counts.first = v;
+    if (index == 1) counts.second = v;
+    index++;
+  }
+  // A value of the wrong type still takes its place among the counts.
+  void next() {
+    if (inCounts()) index++;
+  }
+
+  std::string day;
+  std::pair<int64_t, int64_t> counts;
+  int index = 0;
+};
+
+// True when the whole text is valid UTF-8.
+bool validUTF8(const std::string& s) {
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  size_t i = 0;
+  while (i < s.size()) {
+    if (p[i] < 0x80) {
+      i++;
+      continue;
+    }
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n < 0) return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The text with U+FFFD in place of each byte that is not part of valid UTF-8.
+std::string replaceInvalid(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  size_t i = 0;
+  while (i < s.size()) {
+    if (p[i] < 0x80) {
+      out += s[i++];
+      continue;
+    }
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n < 0) {
+      out += "\xEF\xBF\xBD";
+      i++;
+    } else {
+      out.append(s, i, static_cast<size_t>(n));
+      i += static_cast<size_t>(n);
+    }
+  }
+  return out;
+}
+
+// Runs a reader over the data; a parse that stops early keeps what the
+// reader gathered. Invalid UTF-8 stops nlohmann's parser, so such a file is
+// read again with the invalid bytes replaced.
+template <typename R>
+R readLeniently(const std::string& data) {
+  R reader;
+  bool whole = false;
+  try {
+    whole = json::sax_parse(data.begin(), data.end(), &reader);
+  } catch (const std::exception&) {
+    return reader;
+  }
+  if (whole || validUTF8(data)) return reader;
+  std::string mended = replaceInvalid(data);
+  R again;
+  try {
+    json::sax_parse(mended.begin(), mended.end(), &again);
+  } catch (const std::exception&) {
+  }
+  return again;
+}
+
+}  // namespace
+
+void appendCard(std::string* out, const Item& c) {
+  *out += "{\"id\":";
+  appendString(out, c.ID);
+  *out += ",\"kind\":";
+  appendString(out, c.Kind);
+  if (!c.Text.empty()) {
+    *out += ",\"text\":";
+    appendString(out, c.Text);
+  }
+  if (!c.Files.empty()) {
+    *out += ",\"files\":";
+    appendList(out, c.Files);
+  }
+  if (c.W != 0) {
+    *out += ",\"w\":";
+    appendNumber(out, c.W);
+  }
+  if (c.H != 0) {
+    *out += ",\"h\":";
+    appendNumber(out, c.H);
+  }
+  if (!c.Rich.empty()) {
+    *out += ",\"rich\":";
+    appendList(out, c.Rich);
+  }
+  if (!c.OCR.empty()) {
+    *out += ",\"ocr\":";
+    appendString(out, c.OCR);
+  }
+  if (c.Shot) *out += ",\"shot\":true";
+  if (!c.App.empty()) {
+    *out += ",\"app\":";
+    appendString(out, c.App);
+  }
+  if (!c.Bundle.empty()) {
+    *out += ",\"bundle\":";
+    appendString(out, c.Bundle);
+  }
+  *out += ",\"ts\":";
+  appendNumber(out, c.TS);
+  if (c.Pinned) *out += ",\"pinned\":true";
+  if (!c.Board.empty()) {
+    *out += ",\"board\":";
+    appendString(out, c.Board);
+  }
+  if (c.Uses != 0) {
+    *out += ",\"uses\":";
+    appendNumber(out, c.Uses);
+  }
+  *out += ",\"sig\":";
+  appendString(out, c.Sig);
+  *out += '}';
+}
+
+std::string encodeDays(const Days& days) {
+  std::string out = "{";
+  for (const auto& [day, counts] : days) {
+    if (out.size() > 1) out += ',';
+    appendString(&out, day);
+    out += ":[";
+    appendNumber(&out, counts.first);
+    out += ',';
+    appendNumber(&out, counts.second);
+    out += ']';
+  }
+  out += '}';
+  return out;
+}
+
+std::vector<Item> decodeHistory(const std::string& data) {
+  return readLeniently<HistoryReader>(data).cards;
+}
+
+Days decodeDays(const std::string& data) { return readLeniently<DaysReader>(data).days; }
+
+}  // namespace store

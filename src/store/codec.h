@@ -1,0 +1,33 @@
+// history.json and stats.json: encoding and lenient decoding.
+//
+// Encoding is compact, with each card's keys in the order of Item's fields
+// and empty values left out. Texts that are not valid UTF-8 are written with
+// U+FFFD in place of the invalid bytes, so the file always stays readable.
+//
+// Decoding never fails: keys match without regard to letter case, unknown
+// keys and members of the wrong type are skipped, and of a damaged file
+// everything before the damage is kept (a card cut off by it is dropped).
+// A file with invalid UTF-8 is read a second time with U+FFFD in place of
+// the invalid bytes, so the cards after them are kept as well.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/store.h"
+
+namespace store {
+
+using Days = std::map<std::string, std::pair<int64_t, int64_t>>;
+
+// Appends one card as a JSON object.
+void appendCard(std::string* out, const Item& card);
+// The day counts as a JSON object, keys ascending.
+std::string encodeDays(const Days& days);
+
+std::vector<Item> decodeHistory(const std::string& data);
+Days decodeDays(const std::string& data);
+
+}  // namespace store

@@ -1,0 +1,101 @@
+#include "store/disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace store {
+
+namespace {
+
+std::string failure(const char* op, const std::string& path, int err) {
+  return std::string(op) + " " + path + ": " + strerror(err);
+}
+
+}  // namespace
+
+std::string makeDirs(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? "" : failure("mkdir", path, ENOTDIR);
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return "";  // the root
+  size_t slash = path.find_last_of('/', end);
+  if (slash != std::string::npos && slash > 0) {
+    std::string err = makeDirs(path.substr(0, slash));
+    if (!err.empty()) return err;
+  }
+  if (mkdir(path.c_str(), 0700) == 0) return "";
+  int err = errno;
+  // Made by someone else meanwhile.
+  if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "";
+  return failure("mkdir", path, err);
+}
+
+bool readFile(const std::string& path, std::string* data) {
+  // Non-blocking, so that a pipe in the file's place cannot stall the open.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  data->clear();
+  data->reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    data->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+std::string writeFile(const std::string& path, std::string_view data, bool sync) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return failure("open", path, errno);
+  // The mode of a file that existed already.
+  fchmod(fd, 0600);
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      close(fd);
+      return failure("write", path, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (sync && fsync(fd) != 0) {
+    int err = errno;
+    close(fd);
+    return failure("sync", path, err);
+  }
+  if (close(fd) != 0) return failure("close", path, errno);
+  return "";
+}
+
+std::string renameFile(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return failure("rename", from, errno);
+  return "";
+}
+
+void syncDir(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace store

@@ -1,0 +1,29 @@
+// The file operations of the store, over POSIX calls. Errors are texts such
+// as "write /data/history.json.tmp: No space left on device"; empty is
+// success.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace store {
+
+// Makes the folder and any missing parents, each with mode 0700. A folder
+// that exists already is left as it is.
+std::string makeDirs(const std::string& path);
+
+// Reads a whole regular file. False when it is missing, unreadable or not a
+// regular file (a folder in its place, say).
+bool readFile(const std::string& path, std::string* data);
+
+// Writes data as the whole content of the file, made owner-only (0600).
+// With sync the bytes are on the disk when it returns.
+std::string writeFile(const std::string& path, std::string_view data, bool sync);
+
+// Renames from over to in one step.
+std::string renameFile(const std::string& from, const std::string& to);
+
+// Flushes a folder's entries (a rename in it) to the disk; failures are
+// ignored.
+void syncDir(const std::string& path);
+
+}  // namespace store

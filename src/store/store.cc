@@ -1,0 +1,268 @@
+#include "store/store.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "store/codec.h"
+#include "store/disk.h"
+#include "store/text.h"
+#include "store/times.h"
+
+namespace store {
+
+namespace {
+
+// The blob file of a card for a form, or empty when the two would not name
+// a file inside the blobs folder.
+std::string blobPath(const std::string& dir, const std::string& id, const std::string& form) {
+  std::string name = id + "." + form;
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return "";
+  return dir + "/blobs/" + name;
+}
+
+}  // namespace
+
+Store::Store(std::string dir) : dir(std::move(dir)) {}
+
+std::unique_ptr<Store::Entry> Store::entry(Item card) {
+  auto e = std::make_unique<Entry>();
+  e->lower = searchText(card);
+  e->card = std::move(card);
+  return e;
+}
+
+std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
+  std::string e = makeDirs(dir + "/blobs");
+  if (!e.empty()) {
+    if (err != nullptr) *err = e;
+    return nullptr;
+  }
+  std::unique_ptr<Store> s(new Store(dir));
+  std::string data;
+  if (readFile(dir + "/history.json", &data)) {
+    std::vector<Item> cards = decodeHistory(data);
+    s->items.reserve(cards.size());
+    for (Item& card : cards) s->items.push_back(entry(std::move(card)));
+  }
+  if (readFile(dir + "/stats.json", &data)) s->days = decodeDays(data);
+  return s;
+}
+
+std::string Store::Save() {
+  // Held to the end, so that an older encoding is never written over a newer.
+  std::lock_guard<std::mutex> saving(saveMu);
+  std::string history, stats;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (!dirty) return "";
+    history += '[';
+    for (size_t i = 0; i < items.size(); i++) {
+      if (i > 0) history += ',';
+      appendCard(&history, items[i]->card);
+    }
+    history += ']';
+    stats = encodeDays(days);
+    dirty = false;
+  }
+  writeFile(dir + "/stats.json", stats, false);  // a failure is retried with the next change
+  std::string tmp = dir + "/history.json.tmp";
+  std::string err = writeFile(tmp, history, true);
+  if (err.empty()) err = renameFile(tmp, dir + "/history.json");
+  if (!err.empty()) {
+    unlink(tmp.c_str());
+    // The next housekeeping pass tries again.
+    std::lock_guard<std::mutex> lock(mu);
+    dirty = true;
+    return err;
+  }
+  syncDir(dir);
+  return "";
+}
+
+void Store::removeBlobs(const Item& card) {
+  auto remove = [&](const std::string& form) {
+    std::string path = blobPath(dir, card.ID, form);
+    if (!path.empty()) unlink(path.c_str());
+  };
+  remove("png");
+  for (const std::string& form : card.Rich) remove(form);
+}
+
+std::optional<Item> Store::Add(const Blobs& blobs, Item card) {
+  std::lock_guard<std::mutex> lock(mu);
+  int64_t now = unixSeconds(Now());
+  for (size_t i = 0; i < items.size(); i++) {
+    Entry& e = *items[i];
+    if (e.card.Sig != card.Sig || e.card.Kind != card.Kind) continue;
+    // A repeat: the earlier card moves to the front with the new time and,
+    // when known, the new application.
+    e.card.TS = now;
+    if (!card.App.empty() && (e.card.App != card.App || e.card.Bundle != card.Bundle)) {
+      e.card.App = card.App;
+      e.card.Bundle = card.Bundle;
+      e.lower = searchText(e.card);
+    }
+    std::rotate(items.begin(), items.begin() + static_cast<ptrdiff_t>(i),
+                items.begin() + static_cast<ptrdiff_t>(i) + 1);
+    dirty = true;
+    return items.front()->card;
+  }
+  card.ID = idTime(now) + "-" + card.Sig.substr(0, 8);
+  card.TS = now;
+  std::vector<std::string> written;
+  for (const auto& [form, bytes] : blobs) {
+    std::string path = blobPath(dir, card.ID, form);
+    if (path.empty() || !writeFile(path, bytes, false).empty()) {
+      for (const std::string& p : written) unlink(p.c_str());
+      return std::nullopt;
+    }
+    written.push_back(path);
+  }
+  items.insert(items.begin(), entry(std::move(card)));
+  dirty = true;
+  return items.front()->card;
+}
+
+int64_t Store::find(const std::string& id) const {
+  for (size_t i = 0; i < items.size(); i++)
+    if (items[i]->card.ID == id) return static_cast<int64_t>(i);
+  return -1;
+}
+
+bool Store::Get(const std::string& id, Item* card) {
+  std::lock_guard<std::mutex> lock(mu);
+  int64_t i = find(id);
+  *card = i < 0 ? Item() : items[static_cast<size_t>(i)]->card;
+  return i >= 0;
+}
+
+bool Store::change(const std::string& id, const std::function<void(Item&)>& edit) {
+  std::lock_guard<std::mutex> lock(mu);
+  int64_t i = find(id);
+  if (i < 0) return false;
+  Entry& e = *items[static_cast<size_t>(i)];
+  edit(e.card);
+  e.lower = searchText(e.card);
+  dirty = true;
+  return true;
+}
+
+bool Store::TogglePin(const std::string& id) {
+  return change(id, [](Item& c) {
+    c.Pinned = !c.Pinned;
+    if (!c.Pinned) c.Board.clear();
+  });
+}
+
+bool Store::SetBoard(const std::string& id, const std::string& board) {
+  return change(id, [&](Item& c) {
+    c.Pinned = true;
+    c.Board = board;
+  });
+}
+
+bool Store::SetOCR(const std::string& id, const std::string& text) {
+  return change(id, [&](Item& c) { c.OCR = text; });
+}
+
+void Store::DropBoard(const std::string& board) {
+  std::lock_guard<std::mutex> lock(mu);
+  for (auto& e : items) {
+    if (e->card.Board.empty() || e->card.Board != board) continue;
+    e->card.Board.clear();
+    dirty = true;
+  }
+}
+
+bool Store::Delete(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mu);
+  int64_t i = find(id);
+  if (i < 0) return false;
+  removeBlobs(items[static_cast<size_t>(i)]->card);
+  items.erase(items.begin() + i);
+  dirty = true;
+  return true;
+}
+
+int Store::keepLocked(const std::function<bool(const Item&, int)>& rule) {
+  std::vector<std::unique_ptr<Entry>> kept;
+  int removed = 0;
+  for (size_t i = 0; i < items.size(); i++) {
+    if (rule(items[i]->card, static_cast<int>(i))) {
+      kept.push_back(std::move(items[i]));
+    } else {
+      removeBlobs(items[i]->card);
+      removed++;
+    }
+  }
+  items = std::move(kept);
+  if (removed > 0) dirty = true;
+  return removed;
+}
+
+int Store::keep(const std::function<bool(const Item&, int)>& rule) {
+  std::lock_guard<std::mutex> lock(mu);
+  return keepLocked(rule);
+}
+
+void Store::Clear(bool all) {
+  std::lock_guard<std::mutex> lock(mu);
+  keepLocked([all](const Item& c, int) { return c.Pinned && !all; });
+}
+
+void Store::Prune(int64_t keepDays, int64_t maxItems) {
+  std::lock_guard<std::mutex> lock(mu);
+  int64_t cutoff = 0;
+  if (keepDays > 0) {
+    int64_t span;
+    // A limit too large for the clock keeps every card.
+    if (__builtin_mul_overflow(keepDays, int64_t{86400}, &span) ||
+        __builtin_sub_overflow(unixSeconds(Now()), span, &cutoff))
+      cutoff = INT64_MIN;
+  }
+  int64_t counted = 0;
+  keepLocked([&](const Item& c, int) {
+    if (c.Pinned) return true;
+    counted++;
+    if (c.TS < cutoff) return false;
+    return maxItems <= 0 || counted <= maxItems;
+  });
+}
+
+std::pair<int64_t, int64_t> Store::Count() {
+  std::lock_guard<std::mutex> lock(mu);
+  int64_t pinned = 0;
+  for (const auto& e : items) pinned += e->card.Pinned ? 1 : 0;
+  return {static_cast<int64_t>(items.size()), pinned};
+}
+
+std::vector<Item> Store::Top(int n) {
+  std::lock_guard<std::mutex> lock(mu);
+  std::vector<Item> top;
+  for (const auto& e : items)
+    if (e->card.Uses > 0) top.push_back(e->card);
+  std::stable_sort(top.begin(), top.end(),
+                   [](const Item& a, const Item& b) { return a.Uses > b.Uses; });
+  if (top.size() > static_cast<size_t>(std::max(n, 0)))
+    top.resize(static_cast<size_t>(std::max(n, 0)));
+  return top;
+}
+
+std::vector<std::string> Store::Apps() {
+  std::lock_guard<std::mutex> lock(mu);
+  std::map<std::string, int64_t> counts;
+  for (const auto& e : items)
+    if (!e->card.Bundle.empty()) counts[e->card.Bundle + "\t" + e->card.App]++;
+  std::vector<std::pair<std::string, int64_t>> apps(counts.begin(), counts.end());
+  // The map gives byte order; a stable sort by count keeps it at equal counts.
+  std::stable_sort(apps.begin(), apps.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<std::string> out;
+  out.reserve(apps.size());
+  for (auto& a : apps) out.push_back(std::move(a.first));
+  return out;
+}
+
+}  // namespace store

@@ -1,0 +1,144 @@
+#include <nlohmann/json.hpp>
+
+#include "store/codec.h"
+#include "store/test_fixture.h"
+
+namespace store {
+namespace {
+
+std::string encode(const std::vector<Item>& cards) {
+  std::string out;
+  for (const Item& c : cards) appendCard(&out, c);
+  return out;
+}
+
+// A minimal card as written, with its id and text.
+std::string card(const std::string& id, const std::string& text = "") {
+  return R"({"id":")" + id + R"(","kind":"text")" +
+         (text.empty() ? "" : R"(,"text":")" + text + "\"") + R"(,"ts":1,"sig":"s"})";
+}
+
+TEST(EncodeTest, TextsBecomeValidJSONStrings) {
+  struct Case {
+    std::string text, json;
+  } cases[] = {
+      {"plain", R"("plain")"},
+      {"q\"b\\/", R"("q\"b\\/")"},
+      {"\b\f\n\r\t\x01\x1f\x7f", "\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\""},
+      {"é€😀\xEF\xBF\xBF", "\"é€😀\xEF\xBF\xBF\""},
+      {std::string("a\0b", 3), R"("a\u0000b")"},
+      // Each byte outside valid UTF-8: stray, cut short, surrogate, overlong.
+      {"\xFF|\xC3|\xE2\x82|\xED\xA0\x80|\xC0\x80",
+       "\"\uFFFD|\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\""},
+  };
+  for (const Case& c : cases) {
+    Item card;
+    card.Text = c.text;
+    std::string out;
+    appendCard(&out, card);
+    std::string want = R"({"id":"","kind":"",)" +
+                       std::string(c.text.empty() ? "" : "\"text\":" + c.json + ",") +
+                       R"("ts":0,"sig":""})";
+    EXPECT_EQ(out, want) << c.text;
+    std::vector<Item> back = decodeHistory("[" + out + "]");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Text, nlohmann::json::parse(c.json).get<std::string>()) << c.text;
+  }
+}
+
+TEST(DecodeHistory, TakesWhatCanBeRead) {
+  const std::string a = card("a"), b = card("b");
+  const std::string deep(100000, '[');
+  struct Case {
+    const char* name;
+    std::string file, want;
+  } cases[] = {
+      {"null", "null", ""},
+      {"empty", "", ""},
+      {"not JSON", "hello", ""},
+      {"an object", "{" + a.substr(1), ""},
+      {"whole", "[" + a + "," + b + "]", a + b},
+      {"truncated in a card", "[" + a + "," + b.substr(0, 20), a},
+      {"truncated after a card", "[" + a + ",", a},
+      {"garbage after", "[" + a + "]x", a},
+      {"not objects", "[1,\"x\",null,true,[" + b + "]," + a + "]", a},
+      {"deep nesting", "[" + a + "," + deep, a},
+      {"deep nesting inside a card", "[" + a + R"(,{"id":"b","x":)" + deep, a},
+      {"letter case and unknown keys",
+       R"([{"ID":"a","Kind":"text","TEXT":"t","Ts":1,"sIG":"s","more":{"id":"x","a":[1,{"b":2}]}}])",
+       card("a", "t")},
+      {"members of the wrong type",
+       R"([{"id":"a","kind":"text","text":5,"files":"f","w":1.5,"h":true,"rich":{"x":1},)"
+       R"("shot":"yes","app":[],"bundle":null,"ts":1,"pinned":1,"board":{},"uses":"2","sig":"s"}])",
+       card("a")},
+      {"lists skip what is not text",
+       R"([{"id":"a","kind":"text","files":["p",1,["q"],{"r":"s"},null,"t"],"ts":1,"sig":"s"}])",
+       R"({"id":"a","kind":"text","files":["p","t"],"ts":1,"sig":"s"})"},
+      {"a repeated key replaces",
+       R"([{"id":"a","kind":"text","text":"x","files":["p"],"text":"y","files":["q"],"ts":1,"sig":"s"}])",
+       R"({"id":"a","kind":"text","text":"y","files":["q"],"ts":1,"sig":"s"})"},
+      {"huge numbers",
+       R"([{"id":"a","kind":"text","w":18446744073709551615,"h":99999999999999999999999,)"
+       R"("uses":9223372036854775807,"ts":-9223372036854775808,"sig":"s"}])",
+       R"({"id":"a","kind":"text","ts":-9223372036854775808,"uses":9223372036854775807,"sig":"s"})"},
+      {"a number too large for a double", "[" + a + R"(,{"id":"b","w":1e400}])", a},
+      {"invalid UTF-8", "[" + card("a", "x\xFFy\xC3") + "," + b + "]",
+       card("a", "x\xEF\xBF\xBDy\xEF\xBF\xBD") + b},
+      {"NUL byte", "[" + a + "," + card("b", std::string("x\0y", 3)) + "]", a},
+      {"NUL byte between", "[" + a + std::string(1, '\0') + "," + b + "]", a},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encode(decodeHistory(c.file)), c.want) << c.name;
+}
+
+TEST(DecodeDays, TakesWhatCanBeRead) {
+  struct Case {
+    const char* name;
+    std::string file, want;
+  } cases[] = {
+      {"null", "null", "{}"},
+      {"an array", "[[1,2]]", "{}"},
+      {"whole", R"({"2025-01-31":[3,4],"2025-01-30":[1,2]})",
+       R"({"2025-01-30":[1,2],"2025-01-31":[3,4]})"},
+      {"odd values",
+       R"({"a":[1],"b":[1,2,3],"c":"x","d":[1.5,2],"e":[[9],7],"f":{"x":[1,2]},"g":null,)"
+       R"("h":[18446744073709551615,-5],"i":[{"x":1},6]})",
+       R"({"a":[1,0],"b":[1,2],"d":[0,2],"e":[0,7],"h":[0,-5],"i":[0,6]})"},
+      {"truncated", R"({"a":[1,2],"b":[3,)", R"({"a":[1,2]})"},
+      {"invalid UTF-8", "{\"a\xFF\":[1,2],\"b\":[3,4]}", "{\"a\xEF\xBF\xBD\":[1,2],\"b\":[3,4]}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encodeDays(decodeDays(c.file)), c.want) << c.name;
+}
+
+TEST_F(StoreTest, DamagedFilesStillOpen) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    int64_t cards, copies;
+  } cases[] = {
+      {"missing", [] {}, 0, 0},
+      {"folders in place of the files",
+       [&] {
+         std::filesystem::create_directories(path("history.json/x"));
+         std::filesystem::create_directories(path("stats.json"));
+       },
+       0, 0},
+      {"truncated",
+       [&] {
+         write("history.json", "[" + card("a") + ",{\"id\":\"b\"");
+         write("stats.json", R"({"2025-01-31":[4,0],"2025-01-30":)");
+       },
+       1, 4},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(path("history.json"));
+    std::filesystem::remove_all(path("stats.json"));
+    c.damage();
+    reopen();
+    EXPECT_EQ(s->Count().first, c.cards) << c.name;
+    EXPECT_EQ(s->Stats().CopiedAll, c.copies) << c.name;
+    EXPECT_FALSE(changed()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace store

@@ -1,0 +1,131 @@
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "store/codec.h"
+#include "store/test_fixture.h"
+
+namespace store {
+namespace {
+
+// Every card, encoded, front first.
+std::string all(Store& s) {
+  std::string out;
+  for (const Item& c : s.Search("", false, "", 0).items) appendCard(&out, c);
+  return out;
+}
+
+TEST_F(StoreTest, SavedFilesAreCompactOrderedAndOwnerOnly) {
+  write("stats.json", "{}");
+  chmod(path("stats.json").c_str(), 0644);
+  now = kNoon - kDay;
+  s->Note(0, "");
+  now = kNoon;
+  Item pic;
+  pic.Kind = "image";
+  pic.Files = {"/p/shot.png"};
+  pic.W = 640;
+  pic.H = 480;
+  pic.Shot = true;
+  pic.App = "Screenshot";
+  pic.Sig = Sig("image", "png");
+  std::string picId = s->Add({{"png", "png"}}, pic)->ID;
+  s->SetOCR(picId, "words");
+  s->SetBoard(picId, "Work");
+  s->Note(1, picId);
+  now++;
+  Item rich = text("say \"hi\"\n", "Notes", "com.notes");
+  rich.Rich = {"rtf", "html"};
+  s->Add({{"rtf", "r"}, {"html", "h"}}, rich);
+  now++;
+  s->Add({}, text("plain"));
+  ASSERT_EQ(s->Save(), "");
+
+  std::string sigPic = Sig("image", "png"), sigRich = Sig("text", "say \"hi\"\n"),
+              sigPlain = Sig("text", "plain");
+  EXPECT_EQ(read("history.json"),
+            R"([{"id":"20250131094514-)" + sigPlain.substr(0, 8) +
+                R"(","kind":"text","text":"plain","ts":1738305914,"sig":")" + sigPlain + R"("},)" +
+                R"({"id":"20250131094513-)" + sigRich.substr(0, 8) +
+                R"(","kind":"text","text":"say \"hi\"\n","rich":["rtf","html"],"app":"Notes",)" +
+                R"("bundle":"com.notes","ts":1738305913,"sig":")" + sigRich + R"("},)" +
+                R"({"id":"20250131094512-)" + sigPic.substr(0, 8) +
+                R"(","kind":"image","files":["/p/shot.png"],"w":640,"h":480,"ocr":"words",)" +
+                R"("shot":true,"app":"Screenshot","ts":1738305912,"pinned":true,"board":"Work",)" +
+                R"("uses":1,"sig":")" + sigPic + R"("}])");
+  EXPECT_EQ(read("stats.json"), R"({"2025-01-30":[1,0],"2025-01-31":[0,1]})");
+  EXPECT_EQ(mode("history.json"), 0600);
+  EXPECT_EQ(mode("stats.json"), 0600);
+  EXPECT_FALSE(exists("history.json.tmp"));
+
+  // Read back, the cards and counts are the same.
+  std::string before = all(*s);
+  Stats stats = s->Stats();
+  reopen();
+  EXPECT_EQ(all(*s), before);
+  EXPECT_EQ(s->Stats().PastedToday, stats.PastedToday);
+  EXPECT_EQ(s->Stats().Copied7, stats.Copied7);
+  EXPECT_EQ(s->Search("words picture", false, "Work", 0).total, 1);
+  EXPECT_FALSE(changed());
+}
+
+TEST_F(StoreTest, NothingChangedWritesNothing) {
+  EXPECT_EQ(s->Count().first, 0);
+  EXPECT_EQ(s->Save(), "");
+  EXPECT_FALSE(exists("history.json"));
+  EXPECT_FALSE(exists("stats.json"));
+}
+
+TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndIsRetried) {
+  for (const char* obstacle : {"history.json.tmp", "history.json"}) {
+    SCOPED_TRACE(obstacle);
+    std::filesystem::remove_all(path("history.json"));
+    write("history.json", "[]");
+    add(obstacle);
+    std::filesystem::remove(path(obstacle));
+    std::filesystem::create_directories(path(obstacle) + "/inside");
+    EXPECT_NE(s->Save(), "");
+    if (std::string(obstacle) == "history.json.tmp") {
+      EXPECT_EQ(read("history.json"), "[]");
+    } else {
+      EXPECT_FALSE(exists("history.json.tmp"));
+    }
+    std::filesystem::remove_all(path(obstacle));
+    // Nothing changed since, yet the next save writes the cards.
+    EXPECT_EQ(s->Save(), "");
+    EXPECT_NE(read("history.json").find(obstacle), std::string::npos);
+  }
+}
+
+TEST_F(StoreTest, InvalidUTF8IsSavedReadably) {
+  add("a\xFF"
+      "b");
+  add("after");
+  ASSERT_EQ(s->Save(), "");
+  EXPECT_FALSE(nlohmann::json::parse(read("history.json"), nullptr, false).is_discarded());
+  reopen();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"after",
+                                               "a\xEF\xBF\xBD"
+                                               "b"}));
+}
+
+TEST_F(StoreTest, OpenMakesTheBlobsFolderOrFails) {
+  std::string err;
+  auto nested = Store::Open(dir + "/a/b", &err);
+  ASSERT_TRUE(nested) << err;
+  EXPECT_EQ(mode("a/b"), 0700);
+  EXPECT_EQ(mode("a/b/blobs"), 0700);
+
+  write("c", "a file");
+  err.clear();
+  EXPECT_FALSE(Store::Open(dir + "/c", &err));
+  EXPECT_NE(err, "");
+  std::filesystem::create_directory(path("d"));
+  write("d/blobs", "a file");
+  err.clear();
+  EXPECT_FALSE(Store::Open(dir + "/d", &err));
+  EXPECT_NE(err.find("d/blobs"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace store

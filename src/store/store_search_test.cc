@@ -1,0 +1,208 @@
+#include <random>
+
+#include "store/test_fixture.h"
+#include "store/text.h"
+
+namespace store {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(TextTest, LowerCase) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"ABC xyz 09", "abc xyz 09"},
+      {"ÄÖÜ ÉCOLE ΣΑΣ Ж", "äöü école σασ ж"},  // simple mapping: no final sigma
+      {"\xC4\xB0", "i"},                       // capital I with dot above
+      {"ẞ ß", "ß ß"},
+      {"ȺȺȺȺȺ A", "ⱥⱥⱥⱥⱥ a"},  // lower case longer than upper case
+      {"İİİ B", "iii b"},      // and shorter
+      {"A\xFF"
+       "B\xC3",
+       "a\xFF"
+       "b\xC3"},                           // invalid bytes stay
+      {"\xED\xA0\x80Z", "\xED\xA0\x80z"},  // so does an encoded surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(lower(c.in), c.want) << c.in;
+}
+
+TEST(TextTest, ContainsAgreesWithFind) {
+  std::mt19937 rng(1);
+  auto random = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += "ab\xC3"[rng() % 3];
+    return s;
+  };
+  for (int round = 0; round < 20000; round++) {
+    std::string hay = random(rng() % 80), needle = random(rng() % 6);
+    ASSERT_EQ(contains(hay, needle), hay.find(needle) != std::string::npos)
+        << "'" << hay << "' '" << needle << "'";
+  }
+  std::string big(1000, 'x');
+  big.replace(983, 4, "wxyz");
+  EXPECT_TRUE(contains(big, "wxyz"));
+  EXPECT_TRUE(contains(big, "xw"));
+  EXPECT_FALSE(contains(big, "xwz"));
+  EXPECT_TRUE(contains(big, "zxxxxxxxxxxxxx"));
+}
+
+TEST(TextTest, QueryWordsSplitAtUnicodeWhiteSpace) {
+  struct Case {
+    std::string query;
+    Strings want;
+  } cases[] = {
+      {"", {}},
+      {" \t\n ", {}},
+      {"Foo  BAR", {"foo", "bar"}},
+      {"a\xE3\x80\x80"
+       "b\xC2\xA0"
+       "c\xE2\x80\xA8"
+       "d\xC2\x85"
+       "e\ff",
+       {"a", "b", "c", "d", "e", "f"}},
+      {"zero\xE2\x80\x8Bwidth", {"zero\xE2\x80\x8Bwidth"}},  // not white space
+      {"x\xFF y", {"x\xFF", "y"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(queryWords(c.query), c.want) << c.query;
+}
+
+TEST(TextTest, KindWords) {
+  struct Case {
+    std::string kind, text;
+    bool shot;
+    const char* want;
+  } cases[] = {
+      {"image", "", true, "screenshot image picture"},
+      {"files", "", true, "screenshot image picture"},
+      {"image", "", false, "image picture"},
+      {"files", "", false, "file files"},
+      {"text", "https://example.com/a?b", false, "text link links url web"},
+      {"text", " \tHTTP://EXAMPLE.COM\n", false, "text link links url web"},
+      {"text", "www.example.com", false, "text link links url web"},
+      {"text", "https://example.com more", false, "text"},
+      {"text", "https://a.com\nhttps://b.com", false, "text"},
+      {"text", "https://a.com\thttps://b.com", false, "text link links url web"},
+      {"text", "ftp://example.com", false, "text"},
+      {"text", "jo@example.org", false, "text email e-mail address"},
+      {"text", "\xE3\x80\x80jo@example.org\xC2\xA0", false, "text email e-mail address"},
+      {"text", "jo@example", false, "text"},
+      {"text", "mail jo@example.org", false, "text"},
+      {"text", "", false, "text"},
+  };
+  for (const Case& c : cases) {
+    Item card;
+    card.Kind = c.kind;
+    card.Text = c.text;
+    card.Shot = c.shot;
+    EXPECT_EQ(kindWords(card), c.want) << c.kind << " " << c.text;
+  }
+}
+
+class SearchTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    // Added oldest first, so the list runs from "bug" back to "food".
+    add(text("bar and food", "Notes", "com.notes"));
+    add(text("https://example.com/page"));
+    add(text("https://example.com more"));
+    add(text("jo@example.org"));
+    Item scan;
+    scan.Kind = "image";
+    scan.Text = "scan";
+    scan.Files = {"/Users/me/Desktop/Scan.PNG"};
+    scan.OCR = "Invoice TOTAL";
+    add(scan);
+    Item shot;
+    shot.Kind = "image";
+    shot.Text = "shot";
+    shot.Shot = true;
+    shot.App = "Screenshot";
+    add(shot);
+    Item files;
+    files.Kind = "files";
+    files.Text = "files";
+    files.Files = {"/tmp/Report.pdf", "/tmp/b.txt"};
+    add(files);
+    std::string id = add(text("Crème brûlée"));
+    s->SetBoard(id, "Food");
+    add(text("screenshot of a bug"));
+  }
+  // Cards are told apart by Text; the signature keeps them apart.
+  std::string add(Item card) {
+    card.Sig = Sig(card.Kind, card.Text);
+    now++;
+    return s->Add({}, card)->ID;
+  }
+  Strings found(const std::string& query, bool pinned = false, const std::string& board = "") {
+    SearchResult r = s->Search(query, pinned, board, 0);
+    EXPECT_EQ(r.total, static_cast<int64_t>(r.items.size()));
+    Strings out;
+    for (const Item& c : r.items) out.push_back(c.Text);
+    return out;
+  }
+};
+
+TEST_F(SearchTest, FindsAllWordsInAnyOrder) {
+  struct Case {
+    const char* query;
+    Strings want;
+  } cases[] = {
+      {"Foo  BAR", {"bar and food"}},
+      {"bar food", {"bar and food"}},
+      {"fo foo food", {"bar and food"}},  // words may overlap
+      {"bar nothing", {}},
+      {"notes", {"bar and food"}},
+      {"picture", {"shot", "scan"}},
+      {"screenshot", {"screenshot of a bug", "shot"}},
+      {"file", {"files"}},
+      {"report.PDF", {"files"}},
+      {"desktop/scan", {"scan"}},
+      {"invoice total", {"scan"}},
+      {"link", {"https://example.com/page"}},
+      {"email", {"jo@example.org"}},
+      {"example", {"jo@example.org", "https://example.com more", "https://example.com/page"}},
+      {"BRÛLÉE", {"Crème brûlée"}},
+      {"brulee", {}},  // accents count
+  };
+  for (const Case& c : cases) EXPECT_EQ(found(c.query), c.want) << c.query;
+}
+
+TEST_F(SearchTest, FiltersAndLimit) {
+  EXPECT_EQ(found("", true), Strings{"Crème brûlée"});
+  EXPECT_EQ(found("  ", false, "Food"), Strings{"Crème brûlée"});
+  EXPECT_EQ(found("", false, "food"), Strings{});
+  EXPECT_EQ(found("bar", true), Strings{});
+
+  SearchResult r = s->Search(" ", false, "", 3);
+  EXPECT_EQ(r.total, 9);
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_EQ(r.items[0].Text, "screenshot of a bug");
+  EXPECT_EQ(r.items[2].Text, "files");
+  r = s->Search("example", false, "", 1);
+  EXPECT_EQ(r.total, 3);
+  EXPECT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(s->Search("", false, "", -1).items.size(), 9u);
+}
+
+TEST_F(SearchTest, SeesChangedFields) {
+  Strings scan{"scan"};
+  Item card = s->Search("invoice", false, "", 0).items.at(0);
+  s->SetOCR(card.ID, "Receipt");
+  EXPECT_EQ(found("invoice"), Strings{});
+  EXPECT_EQ(found("receipt"), scan);
+
+  // A repeat from another application is found by that application's name.
+  card.App = "Preview";
+  card.Bundle = "com.apple.Preview";
+  s->Add({}, card);
+  EXPECT_EQ(found("preview"), scan);
+  card.App = "";
+  s->Add({}, card);
+  EXPECT_EQ(found("preview"), scan);
+  EXPECT_EQ(found("notes"), Strings{"bar and food"});
+}
+
+}  // namespace
+}  // namespace store

@@ -1,0 +1,158 @@
+#include "store/text.h"
+
+#include <string.h>
+#include <utf8proc.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace store {
+
+namespace {
+
+// Unicode's White_Space property: the separators and the controls among it.
+bool isSpace(utf8proc_int32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  if (c == 0x85) return true;
+  auto cat = utf8proc_category(c);
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+}
+
+// Decodes the character at s[i]: its code point (-1 for an invalid byte)
+// and its length in bytes.
+utf8proc_ssize_t decode(std::string_view s, size_t i, utf8proc_int32_t* c) {
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data()) + i;
+  if (*p < 0x80) {
+    *c = *p;
+    return 1;
+  }
+  utf8proc_ssize_t n = utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(s.size() - i), c);
+  if (n < 0) {
+    *c = -1;
+    return 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string lower(std::string_view s) {
+  // Written in place; a character whose lower case is longer grows the text.
+  std::string out(s.size(), '\0');
+  size_t o = 0, i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out[o++] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+      i++;
+      continue;
+    }
+    utf8proc_int32_t c;
+    size_t n = static_cast<size_t>(decode(s, i, &c));
+    if (c < 0) {
+      out[o++] = s[i++];
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    size_t m = static_cast<size_t>(utf8proc_encode_char(utf8proc_tolower(c), buf));
+    i += n;
+    if (out.size() - o < m + (s.size() - i)) out.resize(o + m + (s.size() - i));
+    memcpy(&out[o], buf, m);
+    o += m;
+  }
+  out.resize(o);
+  return out;
+}
+
+std::string_view trimSpace(std::string_view s) {
+  size_t start = std::string_view::npos, end = 0, i = 0;
+  while (i < s.size()) {
+    utf8proc_int32_t c;
+    size_t n = static_cast<size_t>(decode(s, i, &c));
+    if (!isSpace(c)) {
+      if (start == std::string_view::npos) start = i;
+      end = i + n;
+    }
+    i += n;
+  }
+  if (start == std::string_view::npos) return {};
+  return s.substr(start, end - start);
+}
+
+std::vector<std::string> queryWords(std::string_view query) {
+  std::string low = lower(query);
+  std::vector<std::string> words;
+  size_t start = 0, i = 0;
+  while (i < low.size()) {
+    utf8proc_int32_t c;
+    utf8proc_ssize_t n = decode(low, i, &c);
+    if (isSpace(c)) {
+      if (i > start) words.push_back(low.substr(start, i - start));
+      start = i + static_cast<size_t>(n);
+    }
+    i += static_cast<size_t>(n);
+  }
+  if (i > start) words.push_back(low.substr(start, i - start));
+  return words;
+}
+
+bool contains(std::string_view hay, std::string_view needle) {
+  size_t k = needle.size();
+  if (k == 0) return true;
+  if (hay.size() < k) return false;
+  if (k == 1) return memchr(hay.data(), needle[0], hay.size()) != nullptr;
+  // Thirty-two candidate positions at a time: only those where both the
+  // needle's first and its last byte match are compared in full.
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  static_assert(std::endian::native == std::endian::little, "lane j is byte j of the halves");
+  Bytes16 first, last;
+  for (int j = 0; j < 16; j++) {
+    first[j] = static_cast<uint8_t>(needle[0]);
+    last[j] = static_cast<uint8_t>(needle[k - 1]);
+  }
+  const char* h = hay.data();
+  const char* middle = needle.data() + 1;
+  size_t starts = hay.size() - k + 1;  // positions where the needle could begin
+  size_t i = 0;
+  for (; i + 32 <= starts; i += 32) {
+    Bytes16 a0, b0, a1, b1;
+    memcpy(&a0, h + i, 16);
+    memcpy(&b0, h + i + k - 1, 16);
+    memcpy(&a1, h + i + 16, 16);
+    memcpy(&b1, h + i + 16 + k - 1, 16);
+    Bytes16 both[2] = {(a0 == first) & (b0 == last), (a1 == first) & (b1 == last)};
+    uint64_t lanes[4];
+    memcpy(lanes, both, 32);
+    if ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0) continue;
+    for (int q = 0; q < 4; q++) {
+      // A matching position is a byte of all ones.
+      for (uint64_t m = lanes[q]; m != 0;) {
+        int bit = __builtin_ctzll(m);
+        size_t at = i + static_cast<size_t>(q * 8 + bit / 8);
+        if (memcmp(h + at + 1, middle, k - 2) == 0) return true;
+        m &= ~(uint64_t{0xFF} << bit);
+      }
+    }
+  }
+  for (; i < starts; i++)
+    if (h[i] == needle[0] && memcmp(h + i + 1, middle, k - 1) == 0) return true;
+  return false;
+}
+
+std::string searchText(const Item& card) {
+  std::string s = card.Text;
+  s += '\n';
+  for (size_t i = 0; i < card.Files.size(); i++) {
+    if (i > 0) s += '\n';
+    s += card.Files[i];
+  }
+  s += '\n';
+  s += card.OCR;
+  s += '\n';
+  s += card.App;
+  s += '\n';
+  s += kindWords(card);
+  return lower(s);
+}
+
+}  // namespace store

@@ -1,0 +1,98 @@
+// Screenshot files saved into the Desktop of a running Vantory become
+// picture cards, and the words in them become searchable.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { deflateSync } from 'node:zlib';
+import { start, api, waitFor, root } from '../lib.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const WORDS = readFileSync(join(root, 'src', 'shell', 'testdata', 'words.png'));
+
+// A PNG of one colour, so that every call with another colour is another picture.
+function solidPNG(width, height, [r, g, b]) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const byte of buf) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);  // 8 bits, RGB
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3).map((_, i) => [r, g, b][i % 3])]);
+  const pixels = Buffer.concat(Array.from({ length: height }, () => row));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', deflateSync(pixels)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+let app, home;
+before(async () => {
+  home = mkdtempSync(join(tmpdir(), 'vantory-shots-'));
+  mkdirSync(join(home, 'Desktop'));
+  // Already there at start: never becomes a card.
+  writeFileSync(join(home, 'Desktop', 'Screenshot 2026-01-01 at 09.00.00.png'), solidPNG(8, 8, [9, 9, 9]));
+  app = await start({ home });
+});
+after(async () => {
+  await app?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+const list = async (q = '') => (await api(app, 'list', { q })).items;
+const desktop = (name) => join(home, 'Desktop', name);
+
+test('a new screenshot becomes a picture card and its words become searchable', async () => {
+  await sleep(1000);  // the loop has taken note of the files already there
+  writeFileSync(desktop('notes.txt'), 'Screenshot of nothing');
+  writeFileSync(desktop('holiday.png'), WORDS);
+  writeFileSync(desktop('Screenshot broken.png'), 'not a picture');
+  writeFileSync(desktop('Screenshot 2026-03-05 at 09.41.07.png'), WORDS);
+
+  const cards = await waitFor(async () => { const l = await list(); return l.length > 0 && l; }, 10000);
+  assert.ok(cards, 'no card appeared');
+  assert.equal(cards.length, 1);
+  const [card] = cards;
+  assert.equal(card.kind, 'image');
+  assert.equal(card.shot, true);
+  assert.equal(card.app, 'Screenshot');
+  assert.deepEqual([card.w, card.h], [600, 180]);
+  assert.deepEqual(card.files, [desktop('Screenshot 2026-03-05 at 09.41.07.png')]);
+
+  const found = await waitFor(async () => (await list('invoice 4821'))[0], 30000);
+  assert.equal(found?.id, card.id, 'the words were not read');
+  assert.equal(found.words, true);
+
+  // The copy on the pasteboard is the app's own and makes no second card.
+  await sleep(1000);
+  assert.equal((await list()).length, 1);
+});
+
+test('screenshots saved while collection is off become cards when it is on again', async () => {
+  await api(app, 'set', { key: 'screenshots', value: false });
+  const before = (await list()).length;
+  writeFileSync(desktop('Screen Shot red.png'), solidPNG(10, 10, [200, 0, 0]));
+  writeFileSync(desktop('CleanShot blue.png'), solidPNG(10, 10, [0, 0, 200]));
+  await sleep(1500);
+  assert.equal((await list()).length, before);
+
+  await api(app, 'set', { key: 'screenshots', value: true });
+  const after = await waitFor(async () => { const l = await list(); return l.length === before + 2 && l; }, 10000);
+  assert.ok(after, 'the two screenshots did not become cards');
+  assert.deepEqual(after.slice(0, 2).map((c) => c.shot), [true, true]);
+});
