@@ -154,7 +154,9 @@ TEST_F(EntryTest, ClipLengths) {
            nullptr, nullptr, CB_MARK_NONE);
     std::vector<store::Item> got = cards();
     ASSERT_EQ(got.size(), c.card ? 1u : 0u);
-    if (c.card) EXPECT_EQ(got[0].Rich, c.rich);
+    if (c.card) {
+      EXPECT_EQ(got[0].Rich, c.rich);
+    }
   }
 }
 

@@ -11,10 +11,6 @@
 #include "bridge.h"
 #include "tools/text.h"
 
-#ifndef VANTORY_SUPPORT_CONTACT
-#define VANTORY_SUPPORT_CONTACT "support@hollisworks.com"
-#endif
-
 namespace server {
 namespace {
 

@@ -101,7 +101,7 @@ enum : uint32_t {
 enum : uint32_t { kJoinAllSpaces = 1, kFullScreenAuxiliary = 256 };
 
 // What a window is when it is made; unset hooks keep the platform's default.
-struct WindowSpec {
+struct WindowLook {
   Rect frame;  // the content rectangle
   uint32_t style = 0;
   bool panel = false;  // a panel: takes the keyboard without activating the app
@@ -118,7 +118,7 @@ struct WindowSpec {
   std::function<void()> resignedKey;   // after it lost the keyboard to another window or app
   std::function<void()> willClose;     // the user closes it (it is then only hidden)
 };
-WindowId makeWindow(const WindowSpec& spec);
+WindowId makeWindow(const WindowLook& look);
 Rect contentBounds(WindowId window);  // the content view's bounds: origin 0, 0
 void center(WindowId window);
 // Names the window's saved frame: a frame saved under the name replaces the

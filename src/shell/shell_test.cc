@@ -495,10 +495,10 @@ TEST_F(ShellTest, PanelLoadsOnceThenRunsScripts) {
   EXPECT_EQ(p.url, "http://x/?view=panel&board=A+b");
   EXPECT_TRUE(p.scripts.empty());
   EXPECT_TRUE(p.visible && p.key && p.webViewFocused);
-  EXPECT_EQ(p.spec.level, 25);
-  EXPECT_EQ(p.spec.style, platform::kStyleNonactivatingPanel);
-  EXPECT_FALSE(p.spec.opaque);
-  EXPECT_EQ(p.spec.collection, 257u);
+  EXPECT_EQ(p.look.level, 25);
+  EXPECT_EQ(p.look.style, platform::kStyleNonactivatingPanel);
+  EXPECT_FALSE(p.look.opaque);
+  EXPECT_EQ(p.look.collection, 257u);
   EXPECT_EQ(cbPanelVisible(), 1);
   EXPECT_EQ(cbPanelKey(), 1);
 
@@ -537,11 +537,11 @@ TEST_F(ShellTest, SettingsWindow) {
   sim::drainMainQueue();
   sim::WindowState w = sim::settingsWindow();
   EXPECT_EQ(w.url, "http://x/?view=settings");
-  EXPECT_EQ(w.spec.title, "Vantory");
-  EXPECT_EQ(w.spec.style, 15u);
-  EXPECT_FALSE(w.spec.releasedWhenClosed);
-  EXPECT_EQ(w.spec.minWidth, 780);
-  EXPECT_EQ(w.spec.minHeight, 540);
+  EXPECT_EQ(w.look.title, "Vantory");
+  EXPECT_EQ(w.look.style, 15u);
+  EXPECT_FALSE(w.look.releasedWhenClosed);
+  EXPECT_EQ(w.look.minWidth, 780);
+  EXPECT_EQ(w.look.minHeight, 540);
   EXPECT_EQ(w.autosaveName, "VYRMainWindow");
   EXPECT_EQ(w.frame.width, 940);
   EXPECT_EQ(w.frame.height, 680);

@@ -51,19 +51,19 @@ void showPanel(const std::string& url, const std::string& script, int32_t height
   if (window != 0) {
     platform::runScript(panel.web, script);
   } else {
-    platform::WindowSpec spec;
-    spec.frame = frame;
-    spec.style = platform::kStyleNonactivatingPanel;
-    spec.panel = true;
-    spec.level = 25;
-    spec.opaque = false;
-    spec.clearBackground = true;
-    spec.shadow = true;
-    spec.hidesOnDeactivate = false;
-    spec.collection = platform::kJoinAllSpaces | platform::kFullScreenAuxiliary;
-    spec.canBecomeKey = &CBPanel::canBecomeKeyWindow;
-    spec.resignedKey = &CBPanel::resignKeyWindow;
-    window = platform::makeWindow(spec);
+    platform::WindowLook look;
+    look.frame = frame;
+    look.style = platform::kStyleNonactivatingPanel;
+    look.panel = true;
+    look.level = 25;
+    look.opaque = false;
+    look.clearBackground = true;
+    look.shadow = true;
+    look.hidesOnDeactivate = false;
+    look.collection = platform::kJoinAllSpaces | platform::kFullScreenAuxiliary;
+    look.canBecomeKey = &CBPanel::canBecomeKeyWindow;
+    look.resignedKey = &CBPanel::resignKeyWindow;
+    window = platform::makeWindow(look);
     panel.web = platform::makeWebView({0, 0, frame.width, frame.height}, false, true);
     platform::setContentView(window, panel.web);
     platform::load(panel.web, url);
@@ -76,16 +76,16 @@ void showPanel(const std::string& url, const std::string& script, int32_t height
 
 void showSettings(const std::string& url) {
   if (settingsWindow == 0) {
-    platform::WindowSpec spec;
-    spec.frame = {0, 0, 940, 680};
-    spec.style = platform::kStyleTitled | platform::kStyleClosable |
+    platform::WindowLook look;
+    look.frame = {0, 0, 940, 680};
+    look.style = platform::kStyleTitled | platform::kStyleClosable |
                  platform::kStyleMiniaturizable | platform::kStyleResizable;
-    spec.title = "Vantory";
-    spec.releasedWhenClosed = false;
-    spec.minWidth = 780;
-    spec.minHeight = 540;
-    spec.willClose = &CBWinDelegate::windowWillClose;
-    settingsWindow = platform::makeWindow(spec);
+    look.title = "Vantory";
+    look.releasedWhenClosed = false;
+    look.minWidth = 780;
+    look.minHeight = 540;
+    look.willClose = &CBWinDelegate::windowWillClose;
+    settingsWindow = platform::makeWindow(look);
     platform::WebViewId web =
         platform::makeWebView(platform::contentBounds(settingsWindow), true, true);
     platform::addSubview(settingsWindow, web);

@@ -45,8 +45,8 @@ auto with(F f) {
 }
 
 bool canBecomeKey(const sim::Window& w) {
-  if (w.spec.canBecomeKey) return w.spec.canBecomeKey();
-  return (w.spec.style & kStyleTitled) != 0;
+  if (w.look.canBecomeKey) return w.look.canBecomeKey();
+  return (w.look.style & kStyleTitled) != 0;
 }
 
 }  // namespace
@@ -168,11 +168,11 @@ Point pointerLocation() {
 
 // --- Windows and web views ---
 
-WindowId makeWindow(const WindowSpec& spec) {
+WindowId makeWindow(const WindowLook& look) {
   return with([&](sim::Desktop& d) {
     int id = d.next++;
-    d.windows[id].spec = spec;
-    d.windows[id].frame = spec.frame;
+    d.windows[id].look = look;
+    d.windows[id].frame = look.frame;
     return id;
   });
 }
@@ -221,9 +221,9 @@ void makeKeyAndOrderFront(WindowId window) {
   with([&](sim::Desktop& d) {
     sim::Window& w = d.windows[window];
     w.visible = true;
-    if (!w.spec.panel && w.content) address = d.webViews[w.content].url;
+    if (!w.look.panel && w.content) address = d.webViews[w.content].url;
     if (d.keyWindow == window || !canBecomeKey(w)) return;
-    if (d.keyWindow != 0) resigned = d.windows[d.keyWindow].spec.resignedKey;
+    if (d.keyWindow != 0) resigned = d.windows[d.keyWindow].look.resignedKey;
     d.keyWindow = window;
   });
   if (resigned) resigned();
@@ -237,7 +237,7 @@ void makeKeyAndOrderFront(WindowId window) {
 void orderOut(WindowId window) {
   with([&](sim::Desktop& d) {
     sim::Window& w = d.windows[window];
-    if (w.visible && w.spec.panel) d.panelHides++;
+    if (w.visible && w.look.panel) d.panelHides++;
     w.visible = false;
     // The window loses the keyboard without being told (no resignedKey).
     if (d.keyWindow == window) d.keyWindow = 0;

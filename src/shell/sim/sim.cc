@@ -34,9 +34,9 @@ WindowState windowState(bool isPanel) {
   return with([&](Desktop& d) {
     WindowState state;
     for (const auto& [id, w] : d.windows) {
-      if (w.spec.panel != isPanel) continue;
+      if (w.look.panel != isPanel) continue;
       state.exists = true;
-      state.spec = w.spec;
+      state.look = w.look;
       state.frame = w.frame;
       state.visible = w.visible;
       state.key = d.keyWindow == id;
@@ -54,7 +54,7 @@ WindowState windowState(bool isPanel) {
 
 platform::WindowId firstWindow(Desktop& d, bool isPanel) {
   for (const auto& [id, w] : d.windows)
-    if (w.spec.panel == isPanel) return id;
+    if (w.look.panel == isPanel) return id;
   return 0;
 }
 
@@ -114,9 +114,9 @@ void setPanelKey(bool key) {
       Window& w = d.windows[id];
       if (!key && d.keyWindow == id) {
         d.keyWindow = 0;
-        resigned = w.spec.resignedKey;
+        resigned = w.look.resignedKey;
       } else if (key && w.visible && d.keyWindow != id) {
-        if (d.keyWindow != 0) resigned = d.windows[d.keyWindow].spec.resignedKey;
+        if (d.keyWindow != 0) resigned = d.windows[d.keyWindow].look.resignedKey;
         d.keyWindow = id;
       }
     });
@@ -241,7 +241,7 @@ void closeSettingsWindow() {
     std::function<void()> willClose;
     platform::WindowId id = with([&](Desktop& d) {
       platform::WindowId found = firstWindow(d, false);
-      if (found) willClose = d.windows[found].spec.willClose;
+      if (found) willClose = d.windows[found].look.willClose;
       return found;
     });
     if (id == 0) return;

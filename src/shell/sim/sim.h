@@ -102,7 +102,7 @@ bool regularApp();                  // the activation policy is regular (Dock ic
 // Windows.
 struct WindowState {
   bool exists = false;
-  platform::WindowSpec spec;
+  platform::WindowLook look;
   platform::Rect frame;
   bool visible = false, key = false;
   std::string autosaveName;

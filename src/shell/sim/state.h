@@ -27,7 +27,7 @@ struct Menu {
 };
 
 struct Window {
-  platform::WindowSpec spec;
+  platform::WindowLook look;
   platform::Rect frame;
   bool visible = false;
   std::string autosaveName;
