@@ -1,6 +1,6 @@
 // The history store on generated histories of a realistic mix: mostly text
 // cards of 20 to 2,000 bytes with a few up to 50 kB, a fifth pictures with
-// recognised text, some files cards.
+// recognised text, some files cards; some pinned, some pasted.
 //
 // Search is measured beside a raw substring scan over the same lower-cased
 // bytes; the counter x_raw is the ratio of the two (search / raw scan).
@@ -98,6 +98,7 @@ class Generator {
     c.TS = kStart + n;
     c.ID = std::to_string(20230000000000 + n) + "-" + c.Sig.substr(0, 8);
     c.Pinned = rng() % 50 == 0;
+    c.Uses = n % 37 == 0 ? n % 5 + 1 : 0;  // some cards were pasted
     return c;
   }
 
@@ -230,6 +231,18 @@ void BM_Open(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Open)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What the state snapshot asks of the store with every reply.
+void BM_Summaries(benchmark::State& state) {
+  Store& s = opened(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.Count());
+    benchmark::DoNotOptimize(s.Top(5));
+    benchmark::DoNotOptimize(s.Apps());
+    benchmark::DoNotOptimize(s.Stats());
+  }
+}
+BENCHMARK(BM_Summaries)->Arg(5000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // A repeat of the oldest card: the longest walk and the longest move.
 void BM_AddRepeat(benchmark::State& state) {

@@ -7,9 +7,11 @@ std::string kindWords(const Item& card) {
   if (card.Shot) return "screenshot image picture";
   if (card.Kind == "image") return "image picture";
   if (card.Kind == "files") return "file files";
-  std::string t = lower(trimSpace(card.Text));
-  bool oneLine = t.find(' ') == std::string::npos && t.find('\n') == std::string::npos;
-  if (!oneLine) return "text";
+  // Lower-casing never makes a space or a line feed, so look for them first.
+  std::string_view trimmed = trimSpace(card.Text);
+  if (trimmed.find(' ') != std::string_view::npos || trimmed.find('\n') != std::string_view::npos)
+    return "text";
+  std::string t = lower(trimmed);
   if (t.starts_with("http://") || t.starts_with("https://") || t.starts_with("www."))
     return "text link links url web";
   if (t.find('@') != std::string::npos && t.find('.') != std::string::npos)
@@ -22,10 +24,13 @@ SearchResult Store::Search(const std::string& query, bool pinnedOnly, const std:
   std::vector<std::string> words = queryWords(query);
   SearchResult result;
   std::lock_guard<std::mutex> lock(mu);
+  // With no words and no filter every card matches and only the first
+  // limit are read.
+  bool readsCards = !words.empty() || pinnedOnly || !board.empty();
   for (size_t i = 0; i < items.size(); i++) {
     // The cards lie apart in memory: ask early for those to come.
-    if (i + 8 < items.size()) __builtin_prefetch(&items[i + 8]->lower);
-    if (i + 4 < items.size()) __builtin_prefetch(items[i + 4]->lower.data());
+    if (readsCards && i + 8 < items.size()) __builtin_prefetch(&items[i + 8]->lower);
+    if (!words.empty() && i + 4 < items.size()) __builtin_prefetch(items[i + 4]->lower.data());
     const Entry* e = items[i].get();
     const Item& card = e->card;
     if (pinnedOnly && !card.Pinned) continue;

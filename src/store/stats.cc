@@ -20,8 +20,12 @@ void Store::Note(int which, const std::string& id) {
   auto& day = days[dayKey(unixSeconds(Now()))];
   add(which == 0 ? &day.first : &day.second, 1);
   if (!id.empty()) {
-    for (auto& e : items)
-      if (e->card.ID == id) add(&e->card.Uses, 1);
+    for (auto& e : items) {
+      if (e->card.ID != id) continue;
+      forget(e.get());
+      add(&e->card.Uses, 1);
+      tally(e.get());
+    }
   }
   dirty = true;
 }

@@ -14,6 +14,12 @@ namespace store {
 
 namespace {
 
+// The text Apps counts a card under, or empty when the card names no bundle.
+std::string appKey(const Item& card) {
+  if (card.Bundle.empty()) return "";
+  return card.Bundle + "\t" + card.App;
+}
+
 // The blob file of a card for a form, or empty when the two would not name
 // a file inside the blobs folder.
 std::string blobPath(const std::string& dir, const std::string& id, const std::string& form) {
@@ -33,6 +39,23 @@ std::unique_ptr<Store::Entry> Store::entry(Item card) {
   return e;
 }
 
+void Store::tally(Entry* e) {
+  if (e->card.Pinned) pinnedCount++;
+  std::string key = appKey(e->card);
+  if (!key.empty()) appCounts[std::move(key)]++;
+  if (e->card.Uses > 0) used.insert(e);
+}
+
+void Store::forget(Entry* e) {
+  if (e->card.Pinned) pinnedCount--;
+  std::string key = appKey(e->card);
+  if (!key.empty()) {
+    auto it = appCounts.find(key);
+    if (--it->second == 0) appCounts.erase(it);
+  }
+  if (e->card.Uses > 0) used.erase(e);
+}
+
 std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
   std::string e = makeDirs(dir + "/blobs");
   if (!e.empty()) {
@@ -44,7 +67,12 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
   if (readFile(dir + "/history.json", &data)) {
     std::vector<Item> cards = decodeHistory(data);
     s->items.reserve(cards.size());
-    for (Item& card : cards) s->items.push_back(entry(std::move(card)));
+    s->lastStamp = cards.size();
+    for (Item& card : cards) {
+      s->items.push_back(entry(std::move(card)));
+      s->items.back()->stamp = s->lastStamp - (s->items.size() - 1);
+      s->tally(s->items.back().get());
+    }
   }
   if (readFile(dir + "/stats.json", &data)) s->days = decodeDays(data);
   return s;
@@ -98,12 +126,15 @@ std::optional<Item> Store::Add(const Blobs& blobs, Item card) {
     if (e.card.Sig != card.Sig || e.card.Kind != card.Kind) continue;
     // A repeat: the earlier card moves to the front with the new time and,
     // when known, the new application.
+    forget(&e);
     e.card.TS = now;
+    e.stamp = ++lastStamp;
     if (!card.App.empty() && (e.card.App != card.App || e.card.Bundle != card.Bundle)) {
       e.card.App = card.App;
       e.card.Bundle = card.Bundle;
       e.lower = searchText(e.card);
     }
+    tally(&e);
     std::rotate(items.begin(), items.begin() + static_cast<ptrdiff_t>(i),
                 items.begin() + static_cast<ptrdiff_t>(i) + 1);
     dirty = true;
@@ -121,6 +152,8 @@ std::optional<Item> Store::Add(const Blobs& blobs, Item card) {
     written.push_back(path);
   }
   items.insert(items.begin(), entry(std::move(card)));
+  items.front()->stamp = ++lastStamp;
+  tally(items.front().get());
   dirty = true;
   return items.front()->card;
 }
@@ -143,7 +176,9 @@ bool Store::change(const std::string& id, const std::function<void(Item&)>& edit
   int64_t i = find(id);
   if (i < 0) return false;
   Entry& e = *items[static_cast<size_t>(i)];
+  forget(&e);
   edit(e.card);
+  tally(&e);
   e.lower = searchText(e.card);
   dirty = true;
   return true;
@@ -181,6 +216,7 @@ bool Store::Delete(const std::string& id) {
   int64_t i = find(id);
   if (i < 0) return false;
   removeBlobs(items[static_cast<size_t>(i)]->card);
+  forget(items[static_cast<size_t>(i)].get());
   items.erase(items.begin() + i);
   dirty = true;
   return true;
@@ -194,6 +230,7 @@ int Store::keepLocked(const std::function<bool(const Item&, int)>& rule) {
       kept.push_back(std::move(items[i]));
     } else {
       removeBlobs(items[i]->card);
+      forget(items[i].get());
       removed++;
     }
   }
@@ -233,29 +270,22 @@ void Store::Prune(int64_t keepDays, int64_t maxItems) {
 
 std::pair<int64_t, int64_t> Store::Count() {
   std::lock_guard<std::mutex> lock(mu);
-  int64_t pinned = 0;
-  for (const auto& e : items) pinned += e->card.Pinned ? 1 : 0;
-  return {static_cast<int64_t>(items.size()), pinned};
+  return {static_cast<int64_t>(items.size()), pinnedCount};
 }
 
 std::vector<Item> Store::Top(int n) {
   std::lock_guard<std::mutex> lock(mu);
+  // The used cards are kept by falling uses and, at equal uses, in list
+  // order: what a stable sort of them by uses gives.
   std::vector<Item> top;
-  for (const auto& e : items)
-    if (e->card.Uses > 0) top.push_back(e->card);
-  std::stable_sort(top.begin(), top.end(),
-                   [](const Item& a, const Item& b) { return a.Uses > b.Uses; });
-  if (top.size() > static_cast<size_t>(std::max(n, 0)))
-    top.resize(static_cast<size_t>(std::max(n, 0)));
+  for (auto it = used.begin(); it != used.end() && static_cast<int>(top.size()) < n; ++it)
+    top.push_back((*it)->card);
   return top;
 }
 
 std::vector<std::string> Store::Apps() {
   std::lock_guard<std::mutex> lock(mu);
-  std::map<std::string, int64_t> counts;
-  for (const auto& e : items)
-    if (!e->card.Bundle.empty()) counts[e->card.Bundle + "\t" + e->card.App]++;
-  std::vector<std::pair<std::string, int64_t>> apps(counts.begin(), counts.end());
+  std::vector<std::pair<std::string, int64_t>> apps(appCounts.begin(), appCounts.end());
   // The map gives byte order; a stable sort by count keeps it at equal counts.
   std::stable_sort(apps.begin(), apps.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -116,6 +117,16 @@ class Store {
   struct Entry {
     Item card;
     std::string lower;
+    // Larger nearer the front: a card added or moved to the front takes the
+    // next stamp, so the list order is the order of falling stamps.
+    uint64_t stamp = 0;
+  };
+  // The order Top gives: more uses first, then list order.
+  struct ByUses {
+    bool operator()(const Entry* a, const Entry* b) const {
+      if (a->card.Uses != b->card.Uses) return a->card.Uses > b->card.Uses;
+      return a->stamp > b->stamp;
+    }
   };
 
   explicit Store(std::string dir);
@@ -126,12 +137,22 @@ class Store {
   // The position of the first card with the id, or -1. Caller holds mu.
   int64_t find(const std::string& id) const;
   static std::unique_ptr<Entry> entry(Item card);
+  // Add a card's share to the running summaries behind Count, Top and Apps,
+  // or take it away. Caller holds mu. Every change to a card's Pinned, App,
+  // Bundle, Uses or stamp happens between forget and tally, and every card
+  // leaving the list is forgotten.
+  void tally(Entry* e);
+  void forget(Entry* e);
 
   std::mutex mu;
   std::string dir;
   std::vector<std::unique_ptr<Entry>> items;
   bool dirty = false;
   std::map<std::string, std::pair<int64_t, int64_t>> days;
+  uint64_t lastStamp = 0;
+  int64_t pinnedCount = 0;
+  std::map<std::string, int64_t> appCounts;  // "bundle\tname" to its number of cards
+  std::set<Entry*, ByUses> used;             // the cards with Uses above 0
   std::mutex saveMu;  // held for a whole save, so saves write in turn
 };
 

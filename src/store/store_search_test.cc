@@ -67,6 +67,20 @@ TEST(TextTest, QueryWordsSplitAtUnicodeWhiteSpace) {
   for (const Case& c : cases) EXPECT_EQ(queryWords(c.query), c.want) << c.query;
 }
 
+TEST(TextTest, TrimSpaceKeepsBrokenCharactersAtTheEnds) {
+  struct Case {
+    std::string text, want;
+  } cases[] = {
+      {"", ""},
+      {" \t\n", ""},
+      {"\xE2\x80\x83 a b \xC2\xA0", "a b"},     // em space and no-break space
+      {" a\xE2\x80", "a\xE2\x80"},                // a cut-off character stays
+      {"\x80 a \xC3\xA9\x80 ", "\x80 a \xC3\xA9\x80"},  // stray continuation bytes
+      {"\xE2\x80\x83", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimSpace(c.text), c.want) << c.text;
+}
+
 TEST(TextTest, KindWords) {
   struct Case {
     std::string kind, text;

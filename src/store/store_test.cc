@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <map>
+#include <random>
 
 #include "store/test_fixture.h"
 
@@ -237,6 +240,92 @@ TEST_F(StoreTest, TopAndApps) {
   s->Add({}, text("3", "Zed", "com.z"));
   s->Add({}, text("4", "Nameless", ""));
   EXPECT_EQ(s->Apps(), (Strings{"com.z\tZed", "com.m\tMail"}));
+}
+
+// Count, Top(5) and Apps, as the store gives them or as counted afresh from
+// the whole list.
+struct Summaries {
+  std::pair<int64_t, int64_t> count;
+  Strings top, apps;
+};
+
+Summaries summaries(Store& s) {
+  Summaries out{s.Count(), {}, s.Apps()};
+  for (const Item& c : s.Top(5)) out.top.push_back(c.ID);
+  return out;
+}
+
+Summaries recounted(Store& s) {
+  std::vector<Item> cards = s.Search("", false, "", 0).items;
+  Summaries out;
+  out.count.first = static_cast<int64_t>(cards.size());
+  std::vector<Item> used;
+  std::map<std::string, int64_t> apps;
+  for (const Item& c : cards) {
+    out.count.second += c.Pinned;
+    if (c.Uses > 0) used.push_back(c);
+    if (!c.Bundle.empty()) apps[c.Bundle + "\t" + c.App]++;
+  }
+  std::stable_sort(used.begin(), used.end(), [](auto& a, auto& b) { return a.Uses > b.Uses; });
+  for (size_t i = 0; i < used.size() && i < 5; i++) out.top.push_back(used[i].ID);
+  std::vector<std::pair<std::string, int64_t>> byCount(apps.begin(), apps.end());
+  std::sort(byCount.begin(), byCount.end(), [](auto& a, auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  for (auto& [app, n] : byCount) out.apps.push_back(app);
+  return out;
+}
+
+// The summaries follow every way a card comes, goes, moves or changes.
+TEST_F(StoreTest, SummariesMatchAFreshCountAfterEveryChange) {
+  std::mt19937 rng(7);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  // Few texts and applications, so that repeats and equal counts are common;
+  // "Tool" has no bundle and one bundle has two names.
+  const char* apps[][2] = {{"Mail", "com.m"}, {"Mail 2", "com.m"}, {"Zed", "com.z"},
+                           {"Tool", ""},      {"", ""},            {"Ab", "com.a"}};
+  auto anyId = [&] {
+    std::vector<Item> cards = s->Search("", false, "", 0).items;
+    return cards.empty() ? std::string("none") : cards[pick(cards.size())].ID;
+  };
+  for (int step = 0; step < 3000; step++) {
+    now++;
+    size_t op = pick(12);
+    if (op < 3) {
+      auto& app = apps[pick(6)];
+      Item c = text("t" + std::to_string(pick(40)), app[0], app[1]);
+      c.Pinned = pick(8) == 0;  // a new card keeps what the caller gave it
+      c.Uses = pick(8) == 0 ? 3 : 0;
+      s->Add({}, c);
+    } else if (op < 5) {
+      s->Note(1, anyId());
+    } else if (op == 5) {
+      s->TogglePin(anyId());
+    } else if (op == 6) {
+      s->SetBoard(anyId(), pick(2) ? "Work" : "Home");
+    } else if (op == 7) {
+      s->DropBoard("Work");
+      s->SetOCR(anyId(), "words");
+    } else if (op == 8) {
+      s->Delete(anyId());
+    } else if (op == 9) {
+      s->keep([&](const Item&, int) { return pick(10) != 0; });
+    } else if (op == 10) {
+      size_t r = pick(20);
+      if (r == 0) s->Clear(pick(2) == 0);
+      if (r == 1) s->Prune(0, static_cast<int64_t>(pick(30)));
+      if (r == 2) {
+        ASSERT_EQ(s->Save(), "");
+        reopen();
+      }
+    } else {
+      s->Note(0, "");
+    }
+    Summaries got = summaries(*s), want = recounted(*s);
+    ASSERT_EQ(got.count, want.count) << "step " << step << ", operation " << op;
+    ASSERT_EQ(got.top, want.top) << "step " << step << ", operation " << op;
+    ASSERT_EQ(got.apps, want.apps) << "step " << step << ", operation " << op;
+  }
 }
 
 }  // namespace

@@ -65,17 +65,26 @@ std::string lower(std::string_view s) {
 }
 
 std::string_view trimSpace(std::string_view s) {
-  size_t start = std::string_view::npos, end = 0, i = 0;
-  while (i < s.size()) {
+  size_t start = 0;
+  while (start < s.size()) {
     utf8proc_int32_t c;
-    size_t n = static_cast<size_t>(decode(s, i, &c));
-    if (!isSpace(c)) {
-      if (start == std::string_view::npos) start = i;
-      end = i + n;
-    }
-    i += n;
+    size_t n = static_cast<size_t>(decode(s, start, &c));
+    if (!isSpace(c)) break;
+    start += n;
   }
-  if (start == std::string_view::npos) return {};
+  size_t end = s.size();
+  while (end > start) {
+    // Step back to the lead byte of the last character; a byte that does not
+    // end a valid character there is a character of its own.
+    size_t lead = end - 1;
+    while (lead > start && end - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80) {
+      --lead;
+    }
+    utf8proc_int32_t c;
+    if (lead + static_cast<size_t>(decode(s, lead, &c)) != end) c = -1;
+    if (!isSpace(c)) break;
+    end = lead;
+  }
   return s.substr(start, end - start);
 }
 
