@@ -41,6 +41,14 @@ bool copyBytes(const void* p, int32_t len, std::string* out) {
   return true;
 }
 
+// A formatted version of a text: its bytes when the length is above 0.
+// Any other length, or no buffer, leaves the version absent; the text is
+// still kept.
+std::string formatted(const void* p, int32_t len) {
+  if (len <= 0 || p == nullptr) return "";
+  return std::string(static_cast<const char*>(p), static_cast<size_t>(len));
+}
+
 }  // namespace
 
 extern "C" {
@@ -66,8 +74,9 @@ void goClip(int32_t kind, const char* text, const void* png, int32_t pngLen, int
     clip.appName = ::text(appName);
     clip.appBundle = ::text(appBundle);
     if (kind == CB_CLIP_TEXT) {
-      if (!copyBytes(rtf, rtfLen, &clip.rtf) || !copyBytes(html, htmlLen, &clip.html)) return;
       clip.text = ::text(text);
+      clip.rtf = formatted(rtf, rtfLen);
+      clip.html = formatted(html, htmlLen);
     } else if (kind == CB_CLIP_PICTURE) {
       if (!copyBytes(png, pngLen, &clip.png)) return;
       clip.width = width;

@@ -135,9 +135,10 @@ struct ClipCase {
 TEST_F(EntryTest, ClipLengths) {
   const char bytes[] = "some bytes";
   const ClipCase cases[] = {
-      {"null rtf with a length", 0, "a", nullptr, 0, nullptr, 5, nullptr, 0, "", false, {}},
-      {"negative rtf length", 0, "b", nullptr, 0, bytes, -1, nullptr, 0, "", false, {}},
-      {"negative html length", 0, "c", nullptr, 0, nullptr, 0, bytes, INT32_MIN, "", false, {}},
+      // A formatted version that is not there leaves the text card without it.
+      {"null rtf with a length", 0, "a", nullptr, 0, nullptr, 5, bytes, 4, "", true, {"html"}},
+      {"negative rtf length", 0, "b", nullptr, 0, bytes, -1, bytes, 4, "", true, {"html"}},
+      {"negative html length", 0, "c", nullptr, 0, bytes, 4, bytes, INT32_MIN, "", true, {"rtf"}},
       {"null picture with a length", 1, "", nullptr, 10, nullptr, 0, nullptr, 0, "", false, {}},
       {"negative picture length", 1, "", bytes, -3, nullptr, 0, nullptr, 0, "", false, {}},
       {"unknown kind", 9, "d", bytes, 4, nullptr, 0, nullptr, 0, "", false, {}},

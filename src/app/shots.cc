@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <thread>
 
@@ -172,7 +173,17 @@ void readPicture(const std::string& id) {
 }
 
 void startReading(const std::string& id) {
-  std::thread(readPicture, id).detach();
+  // A thread that cannot be made loses this reading, as a failed task would;
+  // it must not end the caller, which may be the screenshot loop.
+  try {
+    std::thread([id] {
+      try {
+        readPicture(id);
+      } catch (const std::exception&) {
+      }
+    }).detach();
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace app

@@ -15,6 +15,9 @@ namespace cbai {
 namespace {
 
 const char kNotHere[] = "The on-device AI model is not available on this computer.";
+// A run asked of a model that cannot be used says so in one sentence; why
+// not is the readiness check's to tell.
+const char kRunNotReady[] = "0|Apple's AI model is not available right now.";
 
 // The model of this computer: there is none.
 class Absent : public Model {
@@ -75,8 +78,7 @@ extern "C" char* cbAIStatus(void) {
 
 extern "C" char* cbAIRun(const char* instructions, const char* text) {
   std::shared_ptr<cbai::Model> model = cbai::current();
-  std::string why = cbai::whyNot(*model);
-  if (!why.empty()) return cbai::answer("0|" + why);
+  if (!cbai::whyNot(*model).empty()) return cbai::answer(cbai::kRunNotReady);
   std::string ask = instructions ? instructions : "";
   std::string prompt = text ? text : "";
   std::chrono::milliseconds wait;

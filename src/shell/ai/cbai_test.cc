@@ -27,9 +27,8 @@ class ModuleTest : public ::testing::Test {
 };
 
 TEST_F(ModuleTest, ThisComputerHasNoModel) {
-  const std::string sentence = "0|The on-device AI model is not available on this computer.";
-  EXPECT_EQ(take(cbAIStatus()), sentence);
-  EXPECT_EQ(take(cbAIRun("Fix it.", "teh text")), sentence);
+  EXPECT_EQ(take(cbAIStatus()), "0|The on-device AI model is not available on this computer.");
+  EXPECT_EQ(take(cbAIRun("Fix it.", "teh text")), "0|Apple's AI model is not available right now.");
 }
 
 TEST_F(ModuleTest, AnswersInTheAnswerForm) {
@@ -43,7 +42,8 @@ TEST_F(ModuleTest, AnswersInTheAnswerForm) {
       {"", {true, ""}, false, "1|", "1|"},
       {"", {false, "The model declined this text."}, false, "1|", "0|The model declined this text."},
       {"", {}, true, "1|", "0|The model broke."},
-      {"Still getting ready.", {true, "unused"}, false, "0|Still getting ready.", "0|Still getting ready."},
+      {"Still getting ready.", {true, "unused"}, false, "0|Still getting ready.",
+       "0|Apple's AI model is not available right now."},
   };
   for (const auto& c : cases) {
     auto model = std::make_shared<FakeModel>();
