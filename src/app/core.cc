@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,6 +145,18 @@ void saveSettings() {
 
 std::string blobPath(const std::string& id, const std::string& form) {
   return dataDir + "/blobs/" + id + "." + form;
+}
+
+void startTask(std::function<void()> action) {
+  try {
+    std::thread([action = std::move(action)] {
+      try {
+        action();
+      } catch (const std::exception&) {
+      }
+    }).detach();
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,5 +50,8 @@ std::string initData();
 void saveSettings();
 // The blob file of a card for a form ("png", "rtf", "html").
 std::string blobPath(const std::string& id, const std::string& form);
+// Runs the action on a detached background thread; no exception leaves it.
+// A thread that cannot be made loses the action, as a task that failed would.
+void startTask(std::function<void()> action);
 
 }  // namespace app

@@ -3,32 +3,17 @@
 // own and return at once; goClip copies the hand-over and captures it on the
 // calling thread. No exception leaves these functions.
 #include <exception>
-#include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "app/capture.h"
+#include "app/core.h"
 #include "app/hotkeys.h"
 #include "app/menu.h"
 #include "app/ready.h"
 #include "bridge.h"
 
 namespace {
-
-// Runs the action on a detached thread. A thread that cannot be made loses
-// the action, as a task that failed would.
-void startTask(std::function<void()> action) {
-  try {
-    std::thread([action = std::move(action)] {
-      try {
-        action();
-      } catch (const std::exception&) {
-      }
-    }).detach();
-  } catch (const std::exception&) {
-  }
-}
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -53,14 +38,14 @@ std::string formatted(const void* p, int32_t len) {
 
 extern "C" {
 
-void goReady(void) { startTask(app::onReady); }
+void goReady(void) { app::startTask(app::onReady); }
 
 void goMenu(int32_t tag) {
-  startTask([tag] { app::onMenu(tag); });
+  app::startTask([tag] { app::onMenu(tag); });
 }
 
 void goHotkey(int32_t id) {
-  startTask([id] { app::onHotkey(id); });
+  app::startTask([id] { app::onHotkey(id); });
 }
 
 void goClip(int32_t kind, const char* text, const void* png, int32_t pngLen, int32_t width,

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -15,23 +14,6 @@
 
 namespace app {
 
-namespace {
-
-// Runs a loop that never returns on a detached thread of its own.
-void startLoop(void (*loop)()) {
-  try {
-    std::thread([loop] {
-      try {
-        loop();
-      } catch (const std::exception&) {
-      }
-    }).detach();
-  } catch (const std::exception&) {
-  }
-}
-
-}  // namespace
-
 void onReady() {
   // Written again so that the login item names the program where it is now.
   if (loginItem()) setLoginItem(true);
@@ -41,8 +23,8 @@ void onReady() {
         "Choose a different one in Settings.");
   }
   refreshMenu();
-  startLoop(screenshotLoop);
-  startLoop(housekeepingLoop);
+  startTask(screenshotLoop);
+  startTask(housekeepingLoop);
 
   bool welcomed;
   {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <thread>
 
@@ -173,17 +172,8 @@ void readPicture(const std::string& id) {
 }
 
 void startReading(const std::string& id) {
-  // A thread that cannot be made loses this reading, as a failed task would;
-  // it must not end the caller, which may be the screenshot loop.
-  try {
-    std::thread([id] {
-      try {
-        readPicture(id);
-      } catch (const std::exception&) {
-      }
-    }).detach();
-  } catch (const std::exception&) {
-  }
+  // A failure never ends the caller, which may be the screenshot loop.
+  startTask([id] { readPicture(id); });
 }
 
 }  // namespace app
