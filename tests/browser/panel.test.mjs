@@ -241,13 +241,18 @@ test('choosing several and pasting them as one, in the order chosen', async () =
   await page.click('.card:nth-child(3) .body', { modifiers: ['Meta'] });  // ⌘-click unchooses three
   await page.click('.card:nth-child(3) .body', { modifiers: ['Meta'] });  // and chooses it again, last
   const mark = page.calls.length;
-  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');  // two
+  // Paste as plain text stays with its own card and keeps the choice.
+  await page.keyboard.press('Shift+Enter');
+  await page.click('.card:nth-child(1) .fb[title="Paste as plain text"]');
+  assert.deepEqual(await doCallsAfter(page, mark, 2), [{ what: 'pastePlain', id: c2 }, { what: 'pastePlain', id: c1 }]);
+  assert.deepEqual(await texts(page, '.tick.on'), ['1', '2']);
+  await page.keyboard.press('ArrowRight');  // two again
   await page.keyboard.press('Enter');
-  assert.deepEqual(await doCallsAfter(page, mark, 1), [{ what: 'pasteMany', ids: [c1, c3] }]);
+  assert.deepEqual((await doCallsAfter(page, mark, 3))[2], { what: 'pasteMany', ids: [c1, c3] });
   assert.equal(page.calls.slice(mark).some((c) => c.kind === 'list'), false);
   assert.equal(await page.$('.tick.on'), null);
   assert.equal(await info(page), '3 cards');
-  void c2;
   await page.close();
 });
 
