@@ -253,6 +253,9 @@ test('the tool choice, its result, and editing by hand', async () => {
   await waitFor(() => doCalls(page).at(-1).what === 'useText');
   assert.deepEqual(doCalls(page).at(-1), { what: 'useText', q: long, name: 'Edited' });
   await noDialog(page);
+  // The kept text moves the long card to the front; wait for it, so that the
+  // request cannot land after the next test has cleared the history.
+  assert.ok(await waitFor(async () => (await api(env.app, 'list')).items[0]?.id === longId));
   await page.close();
 });
 

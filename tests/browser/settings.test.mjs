@@ -317,8 +317,8 @@ test('polls every 3 seconds, but not while a choice or a field has the focus', a
   await api(env.app, 'set', { key: 'paused', value: true });
   await page.clock.runFor(100);
   await waitFor(() => stateCalls(page) === n + 1);
-  await page.waitForFunction(() => document.querySelector('.box input.sw:checked'));
-  assert.equal(await paused.isChecked(), true);
+  // The poll's reply is drawn once it arrives.
+  assert.equal(await waitFor(() => paused.isChecked()), true);
 
   await page.click('.nav >> text=Home');
   for (const sel of ['.row:has-text("Keep cards for") select', 'input.code']) {
