@@ -75,15 +75,6 @@ std::string withoutMark(const std::string& answer) {
   return answer;
 }
 
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::vector<labelled>& aiActions() {
@@ -132,7 +123,7 @@ TextResult aiRun(const std::string& id, const std::string& action, const std::st
   if (!history->Get(id, &card)) return {"", "That card is no longer in the history."};
   std::string source;
   if (card.Kind == "files") {
-    source = joinLines(card.Files);
+    source = tools::joinLines(card.Files);
   } else if (card.Kind == "image") {
     source = card.OCR;
   } else {

@@ -5,20 +5,12 @@
 
 #include "app/plat.h"
 #include "bridge.h"
+#include "tools/text.h"
 
 namespace app {
 namespace {
 
 const int kPasted = 1;  // the paste counter of Note
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (i) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
 
 // A pinned text with blanks: always pasted as plain text, blanks filled.
 bool isTemplate(const store::Item& card) {
@@ -27,7 +19,7 @@ bool isTemplate(const store::Item& card) {
 
 // A card's share of a paste of several cards.
 std::string pieceOf(const store::Item& card) {
-  if (card.Kind == "files") return joinLines(card.Files);
+  if (card.Kind == "files") return tools::joinLines(card.Files);
   if (card.Kind == "image") return card.OCR;
   return card.Text;
 }
@@ -35,7 +27,7 @@ std::string pieceOf(const store::Item& card) {
 }  // namespace
 
 void writeItem(bool plain, const store::Item& card) {
-  std::string files = joinLines(card.Files);
+  std::string files = tools::joinLines(card.Files);
   if (card.Kind == "files") {
     if (plain)
       platWrite(CB_WRITE_TEXT, files, "", "", "", files);
@@ -97,7 +89,7 @@ Outcome paste(const std::string& id, bool plain, const std::optional<Answers>& f
     history->Note(kPasted, card.ID);
   }
   if (pieces.empty()) return {"", "Those cards have no text to join."};
-  platWrite(CB_WRITE_TEXT, joinLines(pieces), "", "", "", "");
+  platWrite(CB_WRITE_TEXT, tools::joinLines(pieces), "", "", "", "");
   return {finishPaste(), ""};
 }
 

@@ -44,15 +44,6 @@ const std::string& mainText(const store::Item& item) {
   return item.Kind == "image" ? item.OCR : item.Text;
 }
 
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (i) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
 ojson pairList(const std::vector<app::labelled>& list) {
   ojson out = ojson::array();
   for (const auto& l : list) out.push_back({{"code", l.Code}, {"label", l.Label}});
@@ -101,7 +92,7 @@ card topCard(const store::Item& item) {
   card c;
   c.ID = item.ID;
   c.Kind = item.Kind;
-  std::string text = item.Kind == "files" ? joinLines(item.Files) : mainText(item);
+  std::string text = item.Kind == "files" ? tools::joinLines(item.Files) : mainText(item);
   c.Preview = cut(squeeze(text), kTopPreviewMax);
   if (c.Preview.empty()) c.Preview = "(a picture)";
   c.Uses = item.Uses;

@@ -78,6 +78,15 @@ bool isDigit(int32_t c) {
   return utf8proc_category(c) == UTF8PROC_CATEGORY_ND;
 }
 
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
 std::string_view trim(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {

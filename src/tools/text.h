@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tools {
 
@@ -32,6 +33,8 @@ std::string lower(std::string_view text);
 // piece, its bytes in the text.
 void appendUpper(std::string* out, int32_t c, std::string_view piece);
 void appendLower(std::string* out, int32_t c, std::string_view piece);
+// The lines joined by line feeds.
+std::string joinLines(const std::vector<std::string>& lines);
 // The number of characters in the text.
 int64_t charCount(std::string_view text);
 
