@@ -6,43 +6,14 @@
 // Targets: a 2 MiB text under 10 ms, an 8 MB PNG under 30 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
 #include <random>
 #include <string>
 
 #include "app/core.h"
 #include "bridge.h"
-#include "shell/sim/sim.h"
+#include "data_folder.h"
 
 namespace {
-
-// A fresh data folder and store for one benchmark, removed at its end.
-class DataFolder {
- public:
-  DataFolder() {
-    char tmpl[] = "/tmp/vantory-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    app::dataDir = dir;
-    {
-      std::lock_guard<std::mutex> lock(app::appLock);
-      app::settings = app::Settings();
-      app::settings.ReadPictures = false;  // text recognition is not measured here
-    }
-    std::string err;
-    app::history = store::Store::Open(dir, &err);
-    sim::startMainLoop();
-  }
-  ~DataFolder() {
-    sim::drainMainQueue();
-    app::history.reset();
-    std::filesystem::remove_all(dir);
-  }
-
- private:
-  std::string dir;
-};
 
 std::string randomBytes(size_t n) {
   std::mt19937_64 rng(42);
@@ -60,7 +31,7 @@ void stamp(std::string* s, uint64_t n) {
 }
 
 void BM_TextClip(benchmark::State& state) {
-  DataFolder folder;
+  DataFolder folder([](app::Settings& s) { s.ReadPictures = false; });
   std::string text(2097152, 'w');
   for (size_t i = 80; i < text.size(); i += 81) text[i] = '\n';
   uint64_t n = 0;
@@ -77,7 +48,7 @@ void BM_TextClip(benchmark::State& state) {
 BENCHMARK(BM_TextClip)->Unit(benchmark::kMillisecond);
 
 void BM_PictureClip(benchmark::State& state) {
-  DataFolder folder;
+  DataFolder folder([](app::Settings& s) { s.ReadPictures = false; });
   std::string png = randomBytes(8000000);
   uint64_t n = 0;
   for (auto _ : state) {

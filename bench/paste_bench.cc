@@ -4,45 +4,14 @@
 // on select is off, so the 140 ms before the keystroke is not measured.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/core.h"
 #include "app/paste.h"
-#include "shell/sim/sim.h"
+#include "data_folder.h"
 
 namespace {
-
-// A fresh data folder and store for one benchmark, removed at its end.
-class DataFolder {
- public:
-  DataFolder() {
-    char tmpl[] = "/tmp/vantory-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    app::dataDir = dir;
-    {
-      std::lock_guard<std::mutex> lock(app::appLock);
-      app::settings = app::Settings();
-      app::settings.PasteOnSelect = false;
-    }
-    std::string err;
-    app::history = store::Store::Open(dir, &err);
-    sim::reset();
-    sim::startMainLoop();
-  }
-  ~DataFolder() {
-    sim::drainMainQueue();
-    sim::reset();
-    app::history.reset();
-    std::filesystem::remove_all(dir);
-  }
-
- private:
-  std::string dir;
-};
 
 std::string addText(const std::string& text, const store::Blobs& blobs) {
   store::Item card;
@@ -62,7 +31,7 @@ void forgetWrites(benchmark::State& state) {
 }
 
 void BM_PasteRichCard(benchmark::State& state) {
-  DataFolder folder;
+  DataFolder folder([](app::Settings& s) { s.PasteOnSelect = false; });
   std::string text(4000, 'w');
   std::string id = addText(text, {{"rtf", "{\\rtf1 " + text + "}"}, {"html", "<p>" + text + "</p>"}});
   for (auto _ : state) {
@@ -74,7 +43,7 @@ void BM_PasteRichCard(benchmark::State& state) {
 BENCHMARK(BM_PasteRichCard)->Unit(benchmark::kMicrosecond);
 
 void BM_PasteMany100(benchmark::State& state) {
-  DataFolder folder;
+  DataFolder folder([](app::Settings& s) { s.PasteOnSelect = false; });
   std::vector<std::string> ids;
   for (int i = 0; i < 100; i++)
     ids.push_back(addText("card " + std::to_string(i) + " on {date}: " + std::string(200, 'x'), {}));

@@ -1,4 +1,5 @@
 #include "app/login.h"
+#include "app/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,13 +13,6 @@
 
 namespace app {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Points HOME and XDG_CONFIG_HOME at a fresh folder for each test.
 class LoginTest : public ::testing::Test {

@@ -10,13 +10,6 @@
 namespace app {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class MenuTest : public CoreTest {
  protected:
   void SetUp() override {

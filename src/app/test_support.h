@@ -6,12 +6,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/core.h"
 #include "shell/sim/sim.h"
 
 namespace app {
+
+// The whole content of a file, empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class CoreTest : public ::testing::Test {
  protected:

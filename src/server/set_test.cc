@@ -11,13 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class SetTest : public app::CoreTest {
  protected:
   app::Outcome set(const std::string& key, const json& value) {
@@ -30,7 +23,7 @@ class SetTest : public app::CoreTest {
     std::lock_guard<std::mutex> lock(app::appLock);
     return app::encodeSettings(app::settings);
   }
-  std::string file() { return readFile(app::dataDir + "/settings.json"); }
+  std::string file() { return app::readFile(app::dataDir + "/settings.json"); }
 };
 
 TEST_F(SetTest, EveryKeyReadsTestsAndStoresItsValue) {

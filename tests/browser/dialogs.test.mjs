@@ -14,9 +14,6 @@ after(async () => { await env?.tearDown(); });
 beforeEach(async () => {
   await clearAll(env.app);
   await api(env.app, 'set', { key: 'ai', value: true });
-  for (const b of (await api(env.app, 'state')).state.settings.boards || []) {
-    await api(env.app, 'do', { what: 'boardRemove', word: b });
-  }
 });
 
 // A reply the test hands over when it wants.

@@ -108,8 +108,12 @@ export async function addCard(app, text, name = 'Notes') {
   return r.id;
 }
 
+// Empties the history and removes every board.
 export async function clearAll(app) {
   await api(app, 'do', { what: 'clear', word: 'all' });
+  for (const b of (await api(app, 'state')).state.settings.boards || []) {
+    await api(app, 'do', { what: 'boardRemove', word: b });
+  }
 }
 
 // Waits until the panel drew a strip with n cards (or its empty message).

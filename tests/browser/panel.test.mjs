@@ -13,9 +13,6 @@ after(async () => { await env?.tearDown(); });
 beforeEach(async () => {
   await clearAll(env.app);
   await api(env.app, 'do', { what: 'stackClear' });
-  for (const b of (await api(env.app, 'state')).state.settings.boards || []) {
-    await api(env.app, 'do', { what: 'boardRemove', word: b });
-  }
 });
 
 // Adds cards oldest first, so the strip shows them in reverse; returns ids.
