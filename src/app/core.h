@@ -29,6 +29,7 @@ extern bool automation;           // VYR_TEST_KEY of at least 32 bytes
 extern std::string testKey;       // that key, in automation mode
 extern std::string dataDir;       // the data folder
 extern std::string pageAddress;   // from startServer
+extern bool desktopBackend;       // the native half runs on the Linux desktop
 extern std::unique_ptr<store::Store> history;  // the process-wide store
 
 // A notice for the user and a failure; an empty err means success.
@@ -42,6 +43,8 @@ void readAutomation();
 // The folder that holds the data folder (the XDG data home on Linux), or an
 // error in *err.
 std::string dataRoot(std::string* err);
+// The data folder's path, without touching it; an error in *err.
+std::string dataFolder(std::string* err);
 // Makes the data folder ready, loads the settings, opens the store. Returns
 // an error text, empty on success.
 std::string initData();
