@@ -2,7 +2,10 @@
 // and openbox, and Vantory started on it in automation mode. Everything a
 // session starts is stopped by stop(), and also when the test process ends.
 import { spawn } from 'node:child_process';
-import { start, waitFor } from '../lib.mjs';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { root, start, waitFor } from '../lib.mjs';
 
 const children = new Set();
 process.on('exit', () => {
@@ -98,4 +101,31 @@ export async function startSession(opts = {}) {
 // Starts Vantory on the session's display (tests/lib.mjs's start).
 export function startApp(session, opts = {}) {
   return start({ ...opts, env: { ...session.env, ...(opts.env ?? {}) } });
+}
+
+// Makes a copy the way an application does: build/clip_owner owns the
+// CLIPBOARD with these targets ({ target: string or Buffer }), optionally
+// from a window of the given class that is active first. Resolves once it
+// owns the selection; kill() ends it.
+export async function copyFrom(session, targets, opts = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'vantory-copy-'));
+  const args = opts.windowClass ? ['--window', opts.windowClass] : [];
+  Object.entries(targets).forEach(([target, content], i) => {
+    const file = join(dir, String(i));
+    writeFileSync(file, content);
+    args.push(target, file);
+  });
+  const child = spawnInSession(session, join(root, 'build', 'clip_owner'), args);
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  const ready = await waitFor(() => out.includes('ready') || child.exitCode !== null, 10000);
+  rmSync(dir, { recursive: true, force: true });
+  if (!out.includes('ready')) throw new Error('clip_owner did not take the clipboard');
+  return child;
+}
+
+// What the CLIPBOARD gives for a target, as a Buffer (xclip -o).
+export async function pasteOut(session, target) {
+  const r = await run(session, 'xclip', ['-selection', 'clipboard', '-o', '-t', target], { binary: true });
+  return r.code === 0 ? r.stdout : null;
 }

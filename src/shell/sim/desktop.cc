@@ -321,14 +321,7 @@ void Simulated::setData(const std::string& type, const std::string& bytes) {
 
 void Simulated::setString(const std::string& text) { setData(kPlainText, text); }
 
-Image Simulated::loadImage(const std::string& path) {
-  Image image;
-  std::string bytes;
-  int width = 0, height = 0;
-  if (shell::readWhole(path, &bytes) && shell::pngFromBytes(bytes, &image.bytes, &width, &height))
-    image.loaded = true;
-  return image;
-}
+Image Simulated::loadImage(const std::string& path) { return shell::imageFromFile(path); }
 
 void Simulated::writeObjects(const std::vector<std::string>& fileURLs, const Image* image) {
   with([&](sim::Desktop& d) {
