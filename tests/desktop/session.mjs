@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { root, start, waitFor } from '../lib.mjs';
+import { api, root, start, waitFor } from '../lib.mjs';
 
 const children = new Set();
 process.on('exit', () => {
@@ -98,11 +98,27 @@ export async function startSession(opts = {}) {
   return session;
 }
 
-// Starts Vantory on the session's display (tests/lib.mjs's start).
-export function startApp(session, opts = {}) {
-  return start({ ...opts, env: { ...session.env, ...(opts.env ?? {}) } });
+// Starts Vantory on the session's display (tests/lib.mjs's start). Unless
+// it runs --headless, resolves once it captures copies: it copies probes
+// until one becomes a card, and deletes that card.
+export async function startApp(session, opts = {}) {
+  const app = await start({ ...opts, env: { ...session.env, ...(opts.env ?? {}) } });
+  if ((opts.args ?? []).includes('--headless') || app.proc.exitCode !== null) return app;
+  for (let i = 0; i < 20; i++) {
+    const probe = `probe ${i} of ${process.pid}`;
+    const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
+      input: probe,
+    });
+    const card = await waitFor(async () =>
+      (await api(app, 'list', {})).items.find((c) => c.preview === probe), 500);
+    xclip.kill();
+    if (card) {
+      await api(app, 'do', { what: 'delete', id: card.id });
+      return app;
+    }
+  }
+  throw new Error('vantory does not capture copies: ' + app.stderr);
 }
-
 // Makes a copy the way an application does: build/clip_owner owns the
 // CLIPBOARD with these targets ({ target: string or Buffer }), optionally
 // from a window of the given class that is active first. Resolves once it
