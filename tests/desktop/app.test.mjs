@@ -1,27 +1,76 @@
-// The program on a desktop session: which backend runs, and a second start
-// on the same data folder handing over to the first.
+// The program on a desktop session: which backend runs, a second start on
+// the same data folder handing over to the first, and Quit from the tray.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { api, start, waitFor } from '../lib.mjs';
-import { startSession, startApp } from './session.mjs';
+import { startSession, startApp, run, spawnInSession } from './session.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
 after(async () => { await session?.stop(); });
 
-test('a second start on the same data folder ends at once, with status 0', async () => {
+const visibleSettings = async () =>
+  (await run(session, 'xdotool', ['search', '--onlyvisible', '--name', '^Vantory$'])).stdout.trim();
+
+test('a second start on the same data folder opens the first one\'s settings window and ends', async () => {
   const first = await startApp(session);
   try {
-    assert.equal((await api(first, 'state', {})).ok ?? true, true);
+    // The first start opens the settings window; the user closes it.
+    const window = await waitFor(visibleSettings, 10000);
+    assert.ok(window, 'the settings window did not open');
+    await run(session, 'xdotool', ['windowactivate', '--sync', window.split('\n')[0], 'key', 'alt+F4']);
+    assert.ok(await waitFor(async () => !(await visibleSettings())), 'the window did not close');
+
     const second = await start({ data: first.data, env: session.env });
     assert.equal(await second.exited, 0);
     assert.equal(second.addr, null);
     await second.stop();
-    // The first one runs on.
+    assert.ok(await waitFor(visibleSettings, 10000), 'the settings window did not reopen');
     assert.equal(first.proc.exitCode, null);
-    assert.ok(await api(first, 'state', {}));
   } finally {
     await first.stop();
+  }
+});
+
+// The tray menu as a StatusNotifier host sees it: the menu exported by the
+// process on the session bus (com.canonical.dbusmenu).
+async function trayMenu(pid) {
+  const bus = ['--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus'];
+  const names = (await run(session, 'gdbus', ['call', ...bus, '--method', 'org.freedesktop.DBus.ListNames'])).stdout;
+  for (const quoted of names.match(/':[0-9.]+'/g) ?? []) {
+    const name = quoted.slice(1, -1);
+    const owner = (await run(session, 'gdbus',
+      ['call', ...bus, '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', name])).stdout;
+    if (!owner.includes(`uint32 ${pid},`)) continue;
+    const path = '/org/ayatana/NotificationItem/vantory/Menu';
+    const layout = await run(session, 'gdbus', ['call', '--session', '--timeout', '3', '--dest', name, '--object-path', path,
+      '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+    if (layout.code === 0) return { name, path, layout: layout.stdout };
+  }
+  return null;
+}
+
+test('Quit from the tray menu saves the history and ends the program', async () => {
+  const app = await startApp(session, { args: ['--background'] });
+  try {
+    const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
+      input: 'kept across Quit',
+    });
+    assert.ok(await waitFor(async () =>
+      (await api(app, 'list', {})).items.find((c) => c.preview === 'kept across Quit')));
+    xclip.kill();
+    const menu = await waitFor(() => trayMenu(app.proc.pid), 10000);
+    assert.ok(menu, 'no tray menu on the bus');
+    const quit = menu.layout.match(/\((\d+), \{[^}]*'label': <'Quit Vantory'>/);
+    assert.ok(quit, menu.layout);
+    await run(session, 'gdbus', ['call', '--session', '--dest', menu.name, '--object-path', menu.path,
+      '--method', 'com.canonical.dbusmenu.Event', '--', quit[1], 'clicked', '<int32 0>', '0']);
+    assert.equal(await app.exited, 0);
+    assert.match(readFileSync(join(app.data, 'history.json'), 'utf8'), /kept across Quit/);
+  } finally {
+    await app.stop();
   }
 });
 
