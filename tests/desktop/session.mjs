@@ -20,6 +20,14 @@ function launch(cmd, args, opts = {}) {
   return child;
 }
 
+// Writes the input, if any, to the child's standard input; a child that
+// ends without reading it is no error.
+function feed(child, input) {
+  if (input === undefined) return;
+  child.stdin.on('error', () => {});
+  child.stdin.end(input);
+}
+
 // Resolves the first line a stream writes.
 function firstLine(stream, what) {
   return new Promise((resolve, reject) => {
@@ -39,13 +47,13 @@ export function run(session, cmd, args, opts = {}) {
   return new Promise((resolve) => {
     const child = launch(cmd, args, {
       env: { ...process.env, ...session.env },
-      stdio: ['pipe', 'pipe', 'pipe'],
+      stdio: [opts.input !== undefined ? 'pipe' : 'ignore', 'pipe', 'pipe'],
     });
+    feed(child, opts.input);
     const out = [];
     let err = '';
     child.stdout.on('data', (d) => out.push(d));
     child.stderr.on('data', (d) => (err += d));
-    child.stdin.end(opts.input ?? '');
     child.on('close', (code) => {
       const bytes = Buffer.concat(out);
       resolve({ code, stdout: opts.binary ? bytes : bytes.toString('utf8'), stderr: err });
@@ -60,7 +68,7 @@ export function spawnInSession(session, cmd, args, opts = {}) {
     env: { ...process.env, ...session.env, ...(opts.env ?? {}) },
     stdio: [opts.input !== undefined ? 'pipe' : 'ignore', 'pipe', 'pipe'],
   });
-  if (opts.input !== undefined) child.stdin.end(opts.input);
+  feed(child, opts.input);
   child.stdout.on('data', () => {});
   child.stderr.on('data', () => {});
   session.owned.push(child);
