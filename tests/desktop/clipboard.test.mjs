@@ -34,6 +34,14 @@ test('a text copied with xclip becomes a card', async () => {
   assert.equal(card.kind, 'text');
 });
 
+test('a copy made in a window becomes a card of that window\'s application', async () => {
+  const owner = await copyFrom(session, { UTF8_STRING: 'from a window' }, { windowClass: 'VantoryCopier' });
+  const card = await cardWith('from a window');
+  owner.kill();
+  assert.ok(card, app.stderr);
+  assert.equal(card.app, 'VantoryCopier');
+});
+
 test('an HTML copy keeps its HTML form, and the card serves it back by target', async () => {
   const owner = await copyFrom(session, {
     UTF8_STRING: 'bold words',

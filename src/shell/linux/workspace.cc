@@ -1,15 +1,81 @@
 // The workspace (the front application, opening addresses), alerts, and the
 // notes of the core's requests, which this backend does not keep.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 
+#include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
+
+namespace {
+
+// The installed desktop entries, read once.
+const std::vector<desktop::DesktopEntry>& entries() {
+  static std::vector<desktop::DesktopEntry>* list = [] {
+    auto* found = new std::vector<desktop::DesktopEntry>;
+    GList* all = g_app_info_get_all();
+    for (GList* l = all; l; l = l->next) {
+      GAppInfo* info = G_APP_INFO(l->data);
+      desktop::DesktopEntry entry;
+      const char* id = g_app_info_get_id(info);
+      entry.id = id ? id : "";
+      if (entry.id.size() > 8 && entry.id.compare(entry.id.size() - 8, 8, ".desktop") == 0)
+        entry.id.resize(entry.id.size() - 8);
+      const char* name = g_app_info_get_name(info);
+      entry.name = name ? name : "";
+      if (G_IS_DESKTOP_APP_INFO(info)) {
+        const char* wmClass = g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(info));
+        entry.startupWMClass = wmClass ? wmClass : "";
+      }
+      found->push_back(entry);
+    }
+    g_list_free_full(all, g_object_unref);
+    return found;
+  }();
+  return *list;
+}
+
+// The window the window manager calls active (_NET_ACTIVE_WINDOW), or None.
+Window activeWindow(Display* display) {
+  Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window window = None;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && type == XA_WINDOW && format == 32 && count == 1)
+    window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return window;
+}
+
+}  // namespace
 
 namespace platform {
 
-Application LinuxDesktop::frontApplication() { return {}; }
+Application LinuxDesktop::frontApplication() {
+  GdkDisplay* gdk = gdk_display_get_default();
+  if (!gdk) return {};
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk);
+  gdk_x11_display_error_trap_push(gdk);  // the window may be gone already
+  Window window = activeWindow(display);
+  XClassHint hint = {nullptr, nullptr};
+  bool named = window != None && XGetClassHint(display, window, &hint);
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  if (!named) return {};
+  std::string instance = hint.res_name ? hint.res_name : "";
+  std::string windowClass = hint.res_class ? hint.res_class : "";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return desktop::applicationOf(instance, windowClass, entries());
+}
 
 void LinuxDesktop::openURL(const std::string& url) {
   GError* error = nullptr;
