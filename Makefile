@@ -1,8 +1,11 @@
 # make run: install what is missing, build, start Vantory.
 # make test: install what is missing, build, run every test.
 # make bench: build and run the benchmarks.
+# make install: installs the program, its desktop entry and icons (PREFIX).
+# make deb: builds a Debian package of the program in build/.
 
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 DEB_PACKAGES = build-essential cmake pkg-config ccache \
@@ -16,7 +19,7 @@ DEB_PACKAGES = build-essential cmake pkg-config ccache \
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: run test bench build deps node-deps configure clean
+.PHONY: run test bench build deps node-deps configure clean install deb
 
 run: deps build
 	./$(BUILD)/vantory
@@ -52,6 +55,12 @@ $(BUILD)/CMakeCache.txt:
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
