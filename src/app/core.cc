@@ -21,6 +21,7 @@ std::atomic<int32_t> ignoreNext{0};
 
 std::string firstArg;
 bool automation = false;
+bool desktopBackend = false;
 std::string testKey;
 std::string dataDir;
 std::string pageAddress;

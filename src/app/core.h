@@ -26,6 +26,7 @@ extern std::atomic<int32_t> ignoreNext;   // 0 or 1; atomic store and exchange
 // Written once during start-up, before the shell runs.
 extern std::string firstArg;      // the first command-line argument
 extern bool automation;           // VYR_TEST_KEY of at least 32 bytes
+extern bool desktopBackend;       // the native half runs on a real desktop (not simulated)
 extern std::string testKey;       // that key, in automation mode
 extern std::string dataDir;       // the data folder
 extern std::string pageAddress;   // from startServer
