@@ -1,7 +1,18 @@
-// Hot keys, input monitors, event counts and posted keys on X11 (keys.h).
-// Everything X here goes through one connection of our own, served from the
-// GLib main loop, so GTK's connection and its error handler stay untouched
-// except for the moment a grab is checked.
+// Hot keys, input monitors and event counts, posted keys and the trust check
+// on X11. Everything X here goes through one connection of our own, served
+// from the GLib main loop, so GTK's connection and its error handler stay
+// untouched except for the moment a grab is checked.
+//
+// Hot keys are grabbed on the root window for every combination of Num Lock
+// and Caps Lock; a key another client holds (BadAccess) is refused. Key
+// codes are the Mac's, found in the current layout (keymap.h); ⌘ is Super.
+// Monitors are fed by XInput 2 raw events, which are the whole session's: a
+// global monitor sees the keys and clicks of every application, this one's
+// included, so a local monitor has nothing left to see and is never called.
+// A posted key with the Command flag is the desktop's shortcut chord:
+// Control, and for V into a terminal Control+Shift. Before the key goes
+// down it waits for the panel's hand-back of the focus, lifts the modifiers
+// the user still holds, and puts them back after the key is up.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -16,11 +27,10 @@
 #include <vector>
 
 #include "shell/linux/keymap.h"
-#include "shell/linux/keys.h"
-#include "shell/linux/ui.h"
+#include "shell/linux/backend.h"
+#include "shell/linux/handback.h"
 #include "shell/linux/xwindows.h"
 
-namespace keys {
 namespace {
 
 struct Grab {
@@ -212,6 +222,14 @@ bool connect() {
   return true;
 }
 
+platform::MonitorId addMonitor(bool global, uint64_t mask,
+                               std::function<void(const platform::InputEvent&)> handler) {
+  connect();
+  platform::MonitorId id = nextMonitor++;
+  monitors[id] = {global, mask, std::move(handler)};
+  return id;
+}
+
 int onGrabError(Display* display, XErrorEvent* error) {
   if (display == connection && error->serial >= refusedSerialFrom) refused = true;
   return 0;
@@ -284,12 +302,14 @@ void postOnMain(int32_t keyCode, bool down, uint64_t flags) {
 
 }  // namespace
 
-void installHotKeyHandler(std::function<void(uint32_t, uint32_t)> handler) {
+namespace platform {
+
+void LinuxDesktop::installHotKeyHandler(std::function<void(uint32_t, uint32_t)> handler) {
   connect();
   hotKeyHandler = std::move(handler);
 }
 
-bool registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uint32_t id,
+bool LinuxDesktop::registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uint32_t id,
                     platform::HotKeyRef* ref) {
   if (!connect()) return false;
   Grab grab;
@@ -319,7 +339,7 @@ bool registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uin
   return true;
 }
 
-void unregisterHotKey(platform::HotKeyRef ref) {
+void LinuxDesktop::unregisterHotKey(platform::HotKeyRef ref) {
   auto it = grabs.find(ref);
   if (it == grabs.end()) return;
   grabAllLocks(it->second, false);
@@ -327,17 +347,19 @@ void unregisterHotKey(platform::HotKeyRef ref) {
   grabs.erase(it);
 }
 
-platform::MonitorId addMonitor(bool global, uint64_t mask,
-                               std::function<void(const platform::InputEvent&)> handler) {
-  connect();
-  platform::MonitorId id = nextMonitor++;
-  monitors[id] = {global, mask, std::move(handler)};
-  return id;
+MonitorId LinuxDesktop::addGlobalMonitor(uint64_t mask,
+                                         std::function<void(const InputEvent&)> handler) {
+  return addMonitor(true, mask, std::move(handler));
 }
 
-void removeMonitor(platform::MonitorId monitor) { monitors.erase(monitor); }
+MonitorId LinuxDesktop::addLocalMonitor(uint64_t mask,
+                                        std::function<void(const InputEvent&)> handler) {
+  return addMonitor(false, mask, std::move(handler));
+}
 
-int64_t eventCount(platform::EventSource source, platform::EventType type) {
+void LinuxDesktop::removeMonitor(platform::MonitorId monitor) { monitors.erase(monitor); }
+
+int64_t LinuxDesktop::eventCount(platform::EventSource source, platform::EventType type) {
   // One state on X: the session's counts; the hardware adds nothing of its own.
   if (source != platform::EventSource::kCombinedSession) return 0;
   if (type == platform::EventType::kKeyDown) return keyDowns;
@@ -345,14 +367,15 @@ int64_t eventCount(platform::EventSource source, platform::EventType type) {
   return 0;
 }
 
-void postKey(platform::EventSource, int32_t keyCode, bool down, uint64_t flags) {
-  if (down) ui::waitForHandBack();
+void LinuxDesktop::postKey(EventSource, int32_t keyCode, bool down, uint64_t flags) {
+  if (down) desktop::waitForHandBack();
   platform::sync([&] { postOnMain(keyCode, down, flags); });
 }
 
-bool canPostKeys() {
+// The paste keystroke needs XTest, not a permission.
+bool LinuxDesktop::accessibilityTrusted(bool) {
   if (xtestKnown < 0) platform::sync([] { connect(); });
   return xtestKnown == 1;
 }
 
-}  // namespace keys
+}  // namespace platform

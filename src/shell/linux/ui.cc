@@ -6,7 +6,8 @@
 // focus, hides itself (through the core) when it loses it, and when it is
 // hidden while it still has it, hands the focus back to that window; a paste
 // waits for the hand-back before its keystroke (waitForHandBack).
-#include "shell/linux/ui.h"
+#include "shell/linux/backend.h"
+#include "shell/linux/handback.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -26,7 +27,6 @@
 #include "shell/linux/geometry.h"
 #include "shell/linux/xwindows.h"
 
-namespace ui {
 namespace {
 
 struct Win {
@@ -141,6 +141,9 @@ bool onSomeMonitor(int x, int y, int width, int height) {
   return false;
 }
 
+void place(platform::WindowId id, platform::Rect frame);
+void hide(platform::WindowId id);
+
 // --- Signals ---
 
 gboolean onConfigure(GtkWidget*, GdkEvent*, gpointer data) {
@@ -164,7 +167,7 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
   Win* win = find(id);
   if (win == nullptr) return FALSE;
   if (win->look.willClose) win->look.willClose();
-  ui::orderOut(id);  // closing only hides
+  hide(id);  // closing only hides
   return TRUE;
 }
 
@@ -235,22 +238,46 @@ void makeSeeThrough(GtkWidget* widget) {
   gtk_widget_set_app_paintable(widget, TRUE);
 }
 
+void place(platform::WindowId id, platform::Rect frame) {
+  Win* win = find(id);
+  if (win == nullptr) return;
+  platform::Rect x = geometry::flip(frame, primaryBottom());
+  GtkWindow* window = GTK_WINDOW(win->widget);
+  gtk_window_move(window, int(x.x), int(x.y));
+  gtk_window_resize(window, int(x.width), int(x.height));
+}
+
+void hide(platform::WindowId id) {
+  Win* win = find(id);
+  if (win == nullptr || !gtk_widget_get_visible(win->widget)) return;
+  bool hadKeyboard = gtk_window_is_active(GTK_WINDOW(win->widget));
+  savePlace(*win);
+  gtk_widget_hide(win->widget);
+  setFlags(id, false, false);
+  if (win->look.panel && hadKeyboard && win->remembered != 0) {
+    handingBack = win->remembered;
+    xwindows::activate(xdisplay(), win->remembered);
+  }
+}
+
 }  // namespace
 
-std::vector<platform::Screen> screens() {
+namespace platform {
+
+std::vector<platform::Screen> LinuxDesktop::screens() {
   int primary;
   std::vector<geometry::Monitor> list = monitors(&primary);
   return geometry::screensOf(list, primary);
 }
 
-platform::Screen mainScreen() {
+platform::Screen LinuxDesktop::mainScreen() {
   int primary;
   std::vector<geometry::Monitor> list = monitors(&primary);
   std::vector<platform::Screen> all = geometry::screensOf(list, primary);
   return all.empty() ? platform::Screen() : all[primary];
 }
 
-platform::Point pointerLocation() {
+platform::Point LinuxDesktop::pointerLocation() {
   GdkDisplay* display = gdk_display_get_default();
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   int x = 0, y = 0;
@@ -258,7 +285,7 @@ platform::Point pointerLocation() {
   return {double(x), primaryBottom() - y};
 }
 
-platform::WindowId makeWindow(const platform::WindowLook& look) {
+platform::WindowId LinuxDesktop::makeWindow(const platform::WindowLook& look) {
   platform::WindowId id = nextId++;
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
@@ -288,11 +315,11 @@ platform::WindowId makeWindow(const platform::WindowLook& look) {
   g_signal_connect(widget, "delete-event", G_CALLBACK(onDelete), data);
   g_signal_connect(widget, "configure-event", G_CALLBACK(onConfigure), data);
   g_signal_connect(widget, "notify::is-active", G_CALLBACK(onActiveChanged), data);
-  ui::setFrame(id, look.frame, false);
+  place(id, look.frame);
   return id;
 }
 
-platform::Rect contentBounds(platform::WindowId id) {
+platform::Rect LinuxDesktop::contentBounds(platform::WindowId id) {
   Win* win = find(id);
   if (win == nullptr) return {};
   int width, height;
@@ -300,12 +327,12 @@ platform::Rect contentBounds(platform::WindowId id) {
   return {0, 0, double(width), double(height)};
 }
 
-void center(platform::WindowId id) {
+void LinuxDesktop::center(platform::WindowId id) {
   Win* win = find(id);
   if (win != nullptr) gtk_window_set_position(GTK_WINDOW(win->widget), GTK_WIN_POS_CENTER);
 }
 
-void setFrameAutosaveName(platform::WindowId id, const std::string& name) {
+void LinuxDesktop::setFrameAutosaveName(platform::WindowId id, const std::string& name) {
   Win* win = find(id);
   if (win == nullptr) return;
   win->autosaveName = name;
@@ -321,16 +348,9 @@ void setFrameAutosaveName(platform::WindowId id, const std::string& name) {
   gtk_window_resize(window, width, height);
 }
 
-void setFrame(platform::WindowId id, platform::Rect frame, bool) {
-  Win* win = find(id);
-  if (win == nullptr) return;
-  platform::Rect x = geometry::flip(frame, primaryBottom());
-  GtkWindow* window = GTK_WINDOW(win->widget);
-  gtk_window_move(window, int(x.x), int(x.y));
-  gtk_window_resize(window, int(x.width), int(x.height));
-}
+void LinuxDesktop::setFrame(platform::WindowId id, platform::Rect frame, bool) { place(id, frame); }
 
-void makeKeyAndOrderFront(platform::WindowId id) {
+void LinuxDesktop::makeKeyAndOrderFront(platform::WindowId id) {
   Win* win = find(id);
   if (win == nullptr) return;
   if (win->look.panel && !gtk_widget_get_visible(win->widget)) {
@@ -343,24 +363,13 @@ void makeKeyAndOrderFront(platform::WindowId id) {
   gtk_window_present_with_time(GTK_WINDOW(win->widget), gdk_x11_get_server_time(gdkWindow));
 }
 
-void orderOut(platform::WindowId id) {
-  Win* win = find(id);
-  if (win == nullptr || !gtk_widget_get_visible(win->widget)) return;
-  bool hadKeyboard = gtk_window_is_active(GTK_WINDOW(win->widget));
-  savePlace(*win);
-  gtk_widget_hide(win->widget);
-  setFlags(id, false, false);
-  if (win->look.panel && hadKeyboard && win->remembered != 0) {
-    handingBack = win->remembered;
-    xwindows::activate(xdisplay(), win->remembered);
-  }
-}
+void LinuxDesktop::orderOut(platform::WindowId id) { hide(id); }
 
-bool isVisible(platform::WindowId id) { return flagsOf(id).first; }
+bool LinuxDesktop::isVisible(platform::WindowId id) { return flagsOf(id).first; }
 
-bool isKey(platform::WindowId id) { return flagsOf(id).second; }
+bool LinuxDesktop::isKey(platform::WindowId id) { return flagsOf(id).second; }
 
-platform::WebViewId makeWebView(platform::Rect frame, bool drawsBackground, bool) {
+platform::WebViewId LinuxDesktop::makeWebView(platform::Rect frame, bool drawsBackground, bool) {
   platform::WebViewId id = nextId++;
   GtkWidget* view = webkit_web_view_new();
   WebKitWebView* web = WEBKIT_WEB_VIEW(view);
@@ -376,7 +385,7 @@ platform::WebViewId makeWebView(platform::Rect frame, bool drawsBackground, bool
   return id;
 }
 
-void setContentView(platform::WindowId id, platform::WebViewId view) {
+void LinuxDesktop::setContentView(platform::WindowId id, platform::WebViewId view) {
   Win* win = find(id);
   auto it = webViews.find(view);
   if (win == nullptr || it == webViews.end()) return;
@@ -385,26 +394,30 @@ void setContentView(platform::WindowId id, platform::WebViewId view) {
   gtk_container_add(GTK_CONTAINER(win->widget), it->second);
 }
 
-void addSubview(platform::WindowId id, platform::WebViewId view) { setContentView(id, view); }
+void LinuxDesktop::addSubview(platform::WindowId id, platform::WebViewId view) { setContentView(id, view); }
 
-void makeFirstResponder(platform::WindowId, platform::WebViewId view) {
+void LinuxDesktop::makeFirstResponder(platform::WindowId, platform::WebViewId view) {
   auto it = webViews.find(view);
   if (it != webViews.end()) gtk_widget_grab_focus(it->second);
 }
 
-void load(platform::WebViewId view, const std::string& url) {
+void LinuxDesktop::load(platform::WebViewId view, const std::string& url) {
   auto it = webViews.find(view);
   if (it == webViews.end() || !isLoopback(url)) return;
   pageOrigin = originOf(url);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(it->second), url.c_str());
 }
 
-void runScript(platform::WebViewId view, const std::string& script) {
+void LinuxDesktop::runScript(platform::WebViewId view, const std::string& script) {
   auto it = webViews.find(view);
   if (it == webViews.end()) return;
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(it->second), script.c_str(), -1, nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
 }
+
+}  // namespace platform
+
+namespace desktop {
 
 void waitForHandBack() {
   ::Window target = handingBack.exchange(0);
@@ -424,4 +437,4 @@ void waitForHandBack() {
   }
 }
 
-}  // namespace ui
+}  // namespace desktop
