@@ -9,7 +9,10 @@ DEB_PACKAGES = build-essential cmake pkg-config ccache \
   libre2-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng \
-  chromium
+  chromium \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
+  libx11-dev libxfixes-dev libxtst-dev libxi-dev \
+  xvfb openbox dbus xclip xdotool
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -20,7 +23,7 @@ run: deps build
 
 test: deps node-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	node --test --test-concurrency=1 tests/e2e/ tests/browser/
+	node --test --test-concurrency=1 tests/e2e/ tests/browser/ tests/desktop/
 
 bench: deps build
 	./bench/run $(BUILD)

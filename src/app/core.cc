@@ -21,10 +21,10 @@ std::atomic<int32_t> ignoreNext{0};
 
 std::string firstArg;
 bool automation = false;
-bool desktopBackend = false;
 std::string testKey;
 std::string dataDir;
 std::string pageAddress;
+bool desktopBackend = false;
 std::unique_ptr<store::Store> history;
 
 namespace {
@@ -110,17 +110,21 @@ std::string dataRoot(std::string* err) {
   return home + "/.local/share";
 }
 
+std::string dataFolder(std::string* err) {
+  std::string override = env("VYR_DATA_DIR");
+  if (!override.empty() && env("VYR_TEST_KEY").size() >= 32) return override;
+  std::string root = dataRoot(err);
+  return err->empty() ? root + "/Vantory" : "";
+}
+
 std::string initData() {
   std::string err;
   std::string root = dataRoot(&err);
   if (!err.empty()) return err;
-  dataDir = root + "/Vantory";
   // The folder of the product's earlier name moves into place once.
-  std::string old = root + "/Quellan";
-  if (!exists(dataDir) && exists(old)) rename(old.c_str(), dataDir.c_str());
-
-  std::string override = env("VYR_DATA_DIR");
-  if (!override.empty() && env("VYR_TEST_KEY").size() >= 32) dataDir = override;
+  std::string plain = root + "/Vantory", old = root + "/Quellan";
+  if (!exists(plain) && exists(old)) rename(old.c_str(), plain.c_str());
+  dataDir = dataFolder(&err);
 
   err = makeFolders(dataDir);
   if (!err.empty()) return err;

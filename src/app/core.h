@@ -26,10 +26,10 @@ extern std::atomic<int32_t> ignoreNext;   // 0 or 1; atomic store and exchange
 // Written once during start-up, before the shell runs.
 extern std::string firstArg;      // the first command-line argument
 extern bool automation;           // VYR_TEST_KEY of at least 32 bytes
-extern bool desktopBackend;       // the native half runs on a real desktop (not simulated)
 extern std::string testKey;       // that key, in automation mode
 extern std::string dataDir;       // the data folder
 extern std::string pageAddress;   // from startServer
+extern bool desktopBackend;       // the native half runs on the Linux desktop
 extern std::unique_ptr<store::Store> history;  // the process-wide store
 
 // A notice for the user and a failure; an empty err means success.
@@ -43,6 +43,8 @@ void readAutomation();
 // The folder that holds the data folder (the XDG data home on Linux), or an
 // error in *err.
 std::string dataRoot(std::string* err);
+// The data folder's path, without touching it; an error in *err.
+std::string dataFolder(std::string* err);
 // Makes the data folder ready, loads the settings, opens the store. Returns
 // an error text, empty on success.
 std::string initData();

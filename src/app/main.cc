@@ -7,6 +7,7 @@
 #include "app/plat.h"
 #include "bridge.h"
 #include "server/server.h"
+#include "shell/linux/backend.h"
 
 int main(int argc, char** argv) {
   // Only the first argument is looked at.
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::readAutomation();
+  // On a desktop a second start hands over to the first, before the history
+  // is opened.
+  app::desktopBackend = desktop::choose(argc, argv);
+  std::string folderErr;
+  if (app::desktopBackend && !desktop::claimInstance(app::dataFolder(&folderErr))) return 0;
 
   std::string err = app::initData();
   if (!err.empty()) {

@@ -145,6 +145,15 @@ bool pngFromBytes(const std::string& bytes, std::string* png, int* width, int* h
   return ok;
 }
 
+platform::Image imageFromFile(const std::string& path) {
+  platform::Image image;
+  std::string bytes;
+  int width = 0, height = 0;
+  if (readWhole(path, &bytes) && pngFromBytes(bytes, &image.bytes, &width, &height))
+    image.loaded = true;
+  return image;
+}
+
 }  // namespace shell
 
 extern "C" int32_t cbPNGFromFile(const char* path, void** data, int32_t* width,

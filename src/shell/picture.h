@@ -8,6 +8,8 @@
 #pragma once
 #include <string>
 
+#include "shell/platform.h"
+
 struct Pix;
 
 namespace shell {
@@ -20,5 +22,8 @@ Pix* decodePicture(const std::string& bytes);
 // The picture in the bytes as PNG with its size in pixels; false, leaving
 // the outputs untouched, when the bytes cannot be decoded.
 bool pngFromBytes(const std::string& bytes, std::string* png, int* width, int* height);
+// The picture file as the pasteboard's image object (its PNG); not loaded
+// when the file is no picture.
+platform::Image imageFromFile(const std::string& path);
 
 }  // namespace shell

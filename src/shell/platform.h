@@ -167,6 +167,10 @@ struct Image {
 Image loadImage(const std::string& path);
 // Writes file URLs (by path) and then an image (when given) in one call.
 void writeObjects(const std::vector<std::string>& fileURLs, const Image* image);
+// Calls handler on the main thread soon after another application changed
+// the pasteboard, so it is read before the next timer tick. A backend that
+// cannot tell leaves it to the timer.
+void onPasteboardChange(std::function<void()> handler);
 
 // --- The workspace ---
 

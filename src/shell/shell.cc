@@ -64,6 +64,7 @@ void launch() {
   platform::async([] { platform::onReopen([] { menuTarget.reopen(); }); });
   seePasteboard();
   platform::repeatEvery(0.3, [] { menuTarget.tick(); });
+  platform::onPasteboardChange([] { menuTarget.tick(); });
   goReady();
 }
 

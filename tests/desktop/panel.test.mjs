@@ -10,8 +10,8 @@ import { tmpdir } from 'node:os';
 import { api, root, waitFor } from '../lib.mjs';
 import { startSession, startApp, spawnInSession, run } from './session.mjs';
 
-const receiverBin = join(root, 'build', 'tests', 'desktop_receiver');
-const grabberBin = join(root, 'build', 'tests', 'desktop_grabber');
+const receiverBin = join(root, 'build', 'desktop_receiver');
+const grabberBin = join(root, 'build', 'desktop_grabber');
 
 let session;
 before(async () => { session = await startSession(); });

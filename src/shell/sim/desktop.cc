@@ -6,6 +6,7 @@
 #include "shell/picture.h"
 #include "shell/platform.h"
 #include "shell/sim/loop.h"
+#include "shell/sim/simulated.h"
 #include "shell/sim/state.h"
 
 namespace sim {
@@ -51,28 +52,21 @@ bool canBecomeKey(const sim::Window& w) {
 
 }  // namespace
 
-const char* const kPlainText = "public.utf8-plain-text";
-const char* const kRTF = "public.rtf";
-const char* const kHTML = "public.html";
-const char* const kPNG = "public.png";
-const char* const kTIFF = "public.tiff";
-const char* const kFileURL = "public.file-url";
-
 // --- The application ---
 
-void setActivationPolicy(Policy policy) {
+void Simulated::setActivationPolicy(Policy policy) {
   with([&](sim::Desktop& d) { d.regular = policy == Policy::kRegular; });
 }
 
-void activateIgnoringOthers() {}
+void Simulated::activateIgnoringOthers() {}
 
-void onReopen(std::function<void()> handler) {
+void Simulated::onReopen(std::function<void()> handler) {
   with([&](sim::Desktop& d) { d.reopen = std::move(handler); });
 }
 
 // --- Menus and the status item ---
 
-MenuId newMenu(const std::string& title) {
+MenuId Simulated::newMenu(const std::string& title) {
   return with([&](sim::Desktop& d) {
     int id = d.next++;
     d.menus[id].title = title;
@@ -80,7 +74,7 @@ MenuId newMenu(const std::string& title) {
   });
 }
 
-MenuItemId addMenuItem(MenuId menu, const std::string& title, const std::string& action,
+MenuItemId Simulated::addMenuItem(MenuId menu, const std::string& title, const std::string& action,
                        const std::string& key) {
   return with([&](sim::Desktop& d) {
     int id = d.next++;
@@ -90,7 +84,7 @@ MenuItemId addMenuItem(MenuId menu, const std::string& title, const std::string&
   });
 }
 
-void addSeparator(MenuId menu) {
+void Simulated::addSeparator(MenuId menu) {
   with([&](sim::Desktop& d) {
     int id = d.next++;
     d.items[id].separator = true;
@@ -98,27 +92,27 @@ void addSeparator(MenuId menu) {
   });
 }
 
-void setItemTag(MenuItemId item, int32_t tag) {
+void Simulated::setItemTag(MenuItemId item, int32_t tag) {
   with([&](sim::Desktop& d) { d.items[item].tag = tag; });
 }
 
-int32_t itemTag(MenuItemId item) {
+int32_t Simulated::itemTag(MenuItemId item) {
   return with([&](sim::Desktop& d) { return d.items.count(item) ? d.items[item].tag : 0; });
 }
 
-void setItemTarget(MenuItemId item, std::function<void(MenuItemId)> target) {
+void Simulated::setItemTarget(MenuItemId item, std::function<void(MenuItemId)> target) {
   with([&](sim::Desktop& d) { d.items[item].target = std::move(target); });
 }
 
-void setItemTitle(MenuItemId item, const std::string& title) {
+void Simulated::setItemTitle(MenuItemId item, const std::string& title) {
   with([&](sim::Desktop& d) { d.items[item].title = title; });
 }
 
-void setSubmenu(MenuItemId item, MenuId submenu) {
+void Simulated::setSubmenu(MenuItemId item, MenuId submenu) {
   with([&](sim::Desktop& d) { d.items[item].submenu = submenu; });
 }
 
-MenuItemId itemWithTag(MenuId menu, int32_t tag) {
+MenuItemId Simulated::itemWithTag(MenuId menu, int32_t tag) {
   return with([&](sim::Desktop& d) {
     for (MenuItemId id : d.menus[menu].items)
       if (!d.items[id].separator && d.items[id].tag == tag) return id;
@@ -126,27 +120,27 @@ MenuItemId itemWithTag(MenuId menu, int32_t tag) {
   });
 }
 
-int itemCount(MenuId menu) {
+int Simulated::itemCount(MenuId menu) {
   return with([&](sim::Desktop& d) { return static_cast<int>(d.menus[menu].items.size()); });
 }
 
-MenuId mainMenu() {
+MenuId Simulated::mainMenu() {
   return with([](sim::Desktop& d) { return d.mainMenu; });
 }
 
-void setMainMenu(MenuId menu) {
+void Simulated::setMainMenu(MenuId menu) {
   with([&](sim::Desktop& d) { d.mainMenu = menu; });
 }
 
-void makeStatusItem() {
+void Simulated::makeStatusItem() {
   with([](sim::Desktop& d) { d.statusItem = true; });
 }
 
-void setStatusMenu(MenuId menu) {
+void Simulated::setStatusMenu(MenuId menu) {
   with([&](sim::Desktop& d) { d.statusMenu = menu; });
 }
 
-void setStatusSymbol(const std::string& name, bool isTemplate, const std::string& description) {
+void Simulated::setStatusSymbol(const std::string& name, bool isTemplate, const std::string& description) {
   with([&](sim::Desktop& d) {
     if (d.statusItem) d.symbol = name;
   });
@@ -154,21 +148,21 @@ void setStatusSymbol(const std::string& name, bool isTemplate, const std::string
 
 // --- Screens and the pointer ---
 
-std::vector<Screen> screens() {
+std::vector<Screen> Simulated::screens() {
   return with([](sim::Desktop& d) { return d.screens; });
 }
 
-Screen mainScreen() {
+Screen Simulated::mainScreen() {
   return with([](sim::Desktop& d) { return d.screens.empty() ? Screen() : d.screens[0]; });
 }
 
-Point pointerLocation() {
+Point Simulated::pointerLocation() {
   return with([](sim::Desktop& d) { return d.pointer; });
 }
 
 // --- Windows and web views ---
 
-WindowId makeWindow(const WindowLook& look) {
+WindowId Simulated::makeWindow(const WindowLook& look) {
   return with([&](sim::Desktop& d) {
     int id = d.next++;
     d.windows[id].look = look;
@@ -177,14 +171,14 @@ WindowId makeWindow(const WindowLook& look) {
   });
 }
 
-Rect contentBounds(WindowId window) {
+Rect Simulated::contentBounds(WindowId window) {
   return with([&](sim::Desktop& d) {
     const Rect& f = d.windows[window].frame;
     return Rect{0, 0, f.width, f.height};
   });
 }
 
-void center(WindowId window) {
+void Simulated::center(WindowId window) {
   with([&](sim::Desktop& d) {
     Rect screen = d.screens.empty() ? Rect() : d.screens[0].visibleFrame;
     Rect& f = d.windows[window].frame;
@@ -193,7 +187,7 @@ void center(WindowId window) {
   });
 }
 
-void setFrameAutosaveName(WindowId window, const std::string& name) {
+void Simulated::setFrameAutosaveName(WindowId window, const std::string& name) {
   with([&](sim::Desktop& d) {
     sim::Window& w = d.windows[window];
     w.autosaveName = name;
@@ -205,7 +199,7 @@ void setFrameAutosaveName(WindowId window, const std::string& name) {
   });
 }
 
-void setFrame(WindowId window, Rect frame, bool display) {
+void Simulated::setFrame(WindowId window, Rect frame, bool display) {
   with([&](sim::Desktop& d) {
     sim::Window& w = d.windows[window];
     w.frame = frame;
@@ -215,7 +209,7 @@ void setFrame(WindowId window, Rect frame, bool display) {
   });
 }
 
-void makeKeyAndOrderFront(WindowId window) {
+void Simulated::makeKeyAndOrderFront(WindowId window) {
   std::function<void()> resigned;
   std::string address;
   with([&](sim::Desktop& d) {
@@ -234,7 +228,7 @@ void makeKeyAndOrderFront(WindowId window) {
   }
 }
 
-void orderOut(WindowId window) {
+void Simulated::orderOut(WindowId window) {
   with([&](sim::Desktop& d) {
     sim::Window& w = d.windows[window];
     if (w.visible && w.look.panel) d.panelHides++;
@@ -244,18 +238,18 @@ void orderOut(WindowId window) {
   });
 }
 
-bool isVisible(WindowId window) {
+bool Simulated::isVisible(WindowId window) {
   return with([&](sim::Desktop& d) {
     auto w = d.windows.find(window);
     return w != d.windows.end() && w->second.visible;
   });
 }
 
-bool isKey(WindowId window) {
+bool Simulated::isKey(WindowId window) {
   return with([&](sim::Desktop& d) { return window != 0 && d.keyWindow == window; });
 }
 
-WebViewId makeWebView(Rect frame, bool drawsBackground, bool resizes) {
+WebViewId Simulated::makeWebView(Rect frame, bool drawsBackground, bool resizes) {
   return with([&](sim::Desktop& d) {
     int id = d.next++;
     d.webViews[id] = {frame, drawsBackground, resizes, "", {}};
@@ -263,33 +257,33 @@ WebViewId makeWebView(Rect frame, bool drawsBackground, bool resizes) {
   });
 }
 
-void setContentView(WindowId window, WebViewId view) {
+void Simulated::setContentView(WindowId window, WebViewId view) {
   with([&](sim::Desktop& d) { d.windows[window].content = view; });
 }
 
-void addSubview(WindowId window, WebViewId view) {
+void Simulated::addSubview(WindowId window, WebViewId view) {
   with([&](sim::Desktop& d) { d.windows[window].content = view; });
 }
 
-void makeFirstResponder(WindowId window, WebViewId view) {
+void Simulated::makeFirstResponder(WindowId window, WebViewId view) {
   with([&](sim::Desktop& d) { d.windows[window].responder = view; });
 }
 
-void load(WebViewId view, const std::string& url) {
+void Simulated::load(WebViewId view, const std::string& url) {
   with([&](sim::Desktop& d) { d.webViews[view].url = url; });
 }
 
-void runScript(WebViewId view, const std::string& script) {
+void Simulated::runScript(WebViewId view, const std::string& script) {
   with([&](sim::Desktop& d) { d.webViews[view].scripts.push_back(script); });
 }
 
 // --- The general pasteboard ---
 
-int64_t changeCount() {
+int64_t Simulated::changeCount() {
   return with([](sim::Desktop& d) { return d.changeCount; });
 }
 
-std::vector<std::string> types() {
+std::vector<std::string> Simulated::types() {
   return with([](sim::Desktop& d) {
     std::vector<std::string> list;
     for (const auto& [type, bytes] : d.pasteboard) list.push_back(type);
@@ -298,7 +292,7 @@ std::vector<std::string> types() {
   });
 }
 
-bool readData(const std::string& type, std::string* bytes) {
+bool Simulated::readData(const std::string& type, std::string* bytes) {
   return with([&](sim::Desktop& d) {
     auto found = d.pasteboard.find(type);
     if (found == d.pasteboard.end()) return false;
@@ -307,13 +301,13 @@ bool readData(const std::string& type, std::string* bytes) {
   });
 }
 
-bool readString(std::string* text) { return readData(kPlainText, text); }
+bool Simulated::readString(std::string* text) { return readData(kPlainText, text); }
 
-std::vector<std::string> fileURLs() {
+std::vector<std::string> Simulated::fileURLs() {
   return with([](sim::Desktop& d) { return d.files; });
 }
 
-void clearContents() {
+void Simulated::clearContents() {
   with([](sim::Desktop& d) {
     d.pasteboard.clear();
     d.files.clear();
@@ -321,45 +315,41 @@ void clearContents() {
   });
 }
 
-void setData(const std::string& type, const std::string& bytes) {
+void Simulated::setData(const std::string& type, const std::string& bytes) {
   with([&](sim::Desktop& d) { d.pasteboard[type] = bytes; });
 }
 
-void setString(const std::string& text) { setData(kPlainText, text); }
+void Simulated::setString(const std::string& text) { setData(kPlainText, text); }
 
-Image loadImage(const std::string& path) {
-  Image image;
-  std::string bytes;
-  int width = 0, height = 0;
-  if (shell::readWhole(path, &bytes) && shell::pngFromBytes(bytes, &image.bytes, &width, &height))
-    image.loaded = true;
-  return image;
-}
+Image Simulated::loadImage(const std::string& path) { return shell::imageFromFile(path); }
 
-void writeObjects(const std::vector<std::string>& fileURLs, const Image* image) {
+void Simulated::writeObjects(const std::vector<std::string>& fileURLs, const Image* image) {
   with([&](sim::Desktop& d) {
     d.files.insert(d.files.end(), fileURLs.begin(), fileURLs.end());
     if (image) d.pasteboard[kPNG] = image->bytes;
   });
 }
 
+// Only the timer reads the simulated pasteboard.
+void Simulated::onPasteboardChange(std::function<void()> handler) {}
+
 // --- The workspace ---
 
-Application frontApplication() {
+Application Simulated::frontApplication() {
   return with([](sim::Desktop& d) { return d.front; });
 }
 
-void openURL(const std::string& url) {
+void Simulated::openURL(const std::string& url) {
   with([&](sim::Desktop& d) { d.openedURLs.push_back(url); });
 }
 
 // --- Hot keys ---
 
-void installHotKeyHandler(std::function<void(uint32_t, uint32_t)> handler) {
+void Simulated::installHotKeyHandler(std::function<void(uint32_t, uint32_t)> handler) {
   with([&](sim::Desktop& d) { d.hotKeyHandler = std::move(handler); });
 }
 
-bool registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uint32_t id,
+bool Simulated::registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uint32_t id,
                     HotKeyRef* ref) {
   return with([&](sim::Desktop& d) {
     for (const auto& [k, m] : d.refused)
@@ -372,13 +362,13 @@ bool registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uin
   });
 }
 
-void unregisterHotKey(HotKeyRef ref) {
+void Simulated::unregisterHotKey(HotKeyRef ref) {
   with([&](sim::Desktop& d) { d.hotKeys.erase(ref); });
 }
 
 // --- Input events ---
 
-MonitorId addGlobalMonitor(uint64_t mask, std::function<void(const InputEvent&)> handler) {
+MonitorId Simulated::addGlobalMonitor(uint64_t mask, std::function<void(const InputEvent&)> handler) {
   return with([&](sim::Desktop& d) {
     int id = d.next++;
     d.monitors[id] = {true, mask, std::move(handler)};
@@ -386,7 +376,7 @@ MonitorId addGlobalMonitor(uint64_t mask, std::function<void(const InputEvent&)>
   });
 }
 
-MonitorId addLocalMonitor(uint64_t mask, std::function<void(const InputEvent&)> handler) {
+MonitorId Simulated::addLocalMonitor(uint64_t mask, std::function<void(const InputEvent&)> handler) {
   return with([&](sim::Desktop& d) {
     int id = d.next++;
     d.monitors[id] = {false, mask, std::move(handler)};
@@ -394,19 +384,19 @@ MonitorId addLocalMonitor(uint64_t mask, std::function<void(const InputEvent&)> 
   });
 }
 
-void removeMonitor(MonitorId monitor) {
+void Simulated::removeMonitor(MonitorId monitor) {
   with([&](sim::Desktop& d) { d.monitors.erase(monitor); });
 }
 
-int64_t eventCount(EventSource source, EventType type) {
+int64_t Simulated::eventCount(EventSource source, EventType type) {
   return with([&](sim::Desktop& d) { return d.counters[{source, type}]; });
 }
 
-void postKey(EventSource source, int32_t keyCode, bool down, uint64_t flags) {
+void Simulated::postKey(EventSource source, int32_t keyCode, bool down, uint64_t flags) {
   with([&](sim::Desktop& d) { d.posted.push_back({source, keyCode, down, flags}); });
 }
 
-bool accessibilityTrusted(bool prompt) {
+bool Simulated::accessibilityTrusted(bool prompt) {
   return with([&](sim::Desktop& d) {
     if (prompt) d.prompts++;
     return d.trusted;
@@ -415,7 +405,7 @@ bool accessibilityTrusted(bool prompt) {
 
 // --- Alerts ---
 
-void runAlert(const std::string& message, const std::string& informative) {
+void Simulated::runAlert(const std::string& message, const std::string& informative) {
   with([&](sim::Desktop& d) { d.alerts.push_back(informative); });
   std::fprintf(stderr, "%s: %s\n", message.c_str(), informative.c_str());
   std::fflush(stderr);
@@ -423,27 +413,32 @@ void runAlert(const std::string& message, const std::string& informative) {
 
 // --- What the core asked for ---
 
-void noteWrite(int32_t kind, const std::string& text, const std::string& imagePath,
+void Simulated::noteWrite(int32_t kind, const std::string& text, const std::string& imagePath,
                const std::string& rtfPath, const std::string& htmlPath, const std::string& files) {
   with([&](sim::Desktop& d) {
     d.writes.push_back({kind, text, imagePath, rtfPath, htmlPath, files});
   });
 }
 
-void notePanelShow(const std::string& url, const std::string& script, int32_t height) {
+void Simulated::notePanelShow(const std::string& url, const std::string& script, int32_t height) {
   with([&](sim::Desktop& d) { d.panelShows.push_back({url, script, height}); });
 }
 
-void noteWindowShow(const std::string& url) {
+void Simulated::noteWindowShow(const std::string& url) {
   with([&](sim::Desktop& d) { d.windowShows.push_back(url); });
 }
 
-void noteMenuTitle(int32_t tag, const std::string& title) {
+void Simulated::noteMenuTitle(int32_t tag, const std::string& title) {
   with([&](sim::Desktop& d) { d.menuTitles[tag] = title; });
 }
 
-void noteIcon(int32_t paused) {
+void Simulated::noteIcon(int32_t paused) {
   with([&](sim::Desktop& d) { d.icon = paused; });
+}
+
+Backend* simulatedBackend() {
+  static Simulated* backend = new Simulated;
+  return backend;
 }
 
 }  // namespace platform

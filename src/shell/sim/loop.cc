@@ -12,6 +12,7 @@
 
 #include "shell/platform.h"
 #include "shell/sim/sim.h"
+#include "shell/sim/simulated.h"
 
 namespace {
 
@@ -74,24 +75,24 @@ bool quit = false;
 
 namespace platform {
 
-void makeApplication() {
+void Simulated::makeApplication() {
   std::lock_guard<std::mutex> lock(mu);
   if (!loopThread) mainThread = std::this_thread::get_id();
 }
 
-bool isMainThread() {
+bool Simulated::isMainThread() {
   std::lock_guard<std::mutex> lock(mu);
   return std::this_thread::get_id() == mainThread;
 }
 
-void async(std::function<void()> work) {
+void Simulated::async(std::function<void()> work) {
   std::lock_guard<std::mutex> lock(mu);
   queue.push_back(std::move(work));
   queued++;
   changed.notify_all();
 }
 
-void sync(const std::function<void()>& work) {
+void Simulated::sync(const std::function<void()>& work) {
   if (isMainThread()) {
     work();
     return;
@@ -109,9 +110,9 @@ void sync(const std::function<void()>& work) {
   cv.wait(lock, [&] { return finished; });
 }
 
-void runLoop() { serve(true); }
+void Simulated::runLoop() { serve(true); }
 
-void terminate() {
+void Simulated::terminate() {
   {
     std::lock_guard<std::mutex> lock(mu);
     quit = true;
@@ -121,7 +122,7 @@ void terminate() {
   std::_Exit(0);
 }
 
-void repeatEvery(double seconds, std::function<void()> fire) {
+void Simulated::repeatEvery(double seconds, std::function<void()> fire) {
   std::lock_guard<std::mutex> lock(mu);
   std::chrono::duration<double> interval(seconds);
   timers.push_back({interval, std::move(fire),

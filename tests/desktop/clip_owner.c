@@ -1,0 +1,68 @@
+// A copying application for the desktop tests: optionally shows a window of
+// the given class and waits until it is active, then owns the CLIPBOARD with
+// the given targets, each served from a file, prints "ready" and runs until
+// it loses the selection or is killed.
+//   clip_owner [--window CLASS] TARGET FILE [TARGET FILE ...]
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static char** contents;
+static gsize* lengths;
+static int count;
+
+static void serve(GtkClipboard* c, GtkSelectionData* data, guint info, gpointer unused) {
+  gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8, (guchar*)contents[info],
+                         (gint)lengths[info]);
+}
+
+static void lost(GtkClipboard* c, gpointer unused) { exit(0); }
+
+static GtkTargetEntry* entries;
+
+static void own(void) {
+  gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), entries, count, serve,
+                              lost, NULL);
+  printf("ready\n");
+  fflush(stdout);
+}
+
+static gboolean focused(GtkWidget* w, GdkEvent* e, gpointer unused) {
+  static int done = 0;
+  if (!done) own();
+  done = 1;
+  return FALSE;
+}
+
+int main(int argc, char** argv) {
+  int first = 1;
+  const char* windowClass = NULL;
+  if (argc > 2 && strcmp(argv[1], "--window") == 0) {
+    windowClass = argv[2];
+    first = 3;
+    g_set_prgname(windowClass);
+  }
+  gtk_init(NULL, NULL);
+  count = (argc - first) / 2;
+  entries = calloc(count, sizeof *entries);
+  contents = calloc(count, sizeof *contents);
+  lengths = calloc(count, sizeof *lengths);
+  for (int i = 0; i < count; i++) {
+    entries[i].target = argv[first + 2 * i];
+    entries[i].info = i;
+    if (!g_file_get_contents(argv[first + 2 * i + 1], &contents[i], &lengths[i], NULL)) return 2;
+  }
+  if (windowClass) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), windowClass);
+    gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(focused), NULL);
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+  } else {
+    own();
+  }
+  gtk_main();
+  return 0;
+}

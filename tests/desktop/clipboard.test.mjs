@@ -1,0 +1,89 @@
+// The real clipboard on X11: copies become cards with their forms, secrets
+// are not kept, and a card put back on the clipboard serves every form.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { api, waitFor } from '../lib.mjs';
+import { startSession, startApp, spawnInSession, copyFrom, pasteOut } from './session.mjs';
+
+let session, app;
+before(async () => {
+  session = await startSession();
+  app = await startApp(session);
+});
+after(async () => {
+  await app?.stop();
+  await session?.stop();
+});
+
+const cards = async () => (await api(app, 'list', {})).items;
+const cardWith = (preview) =>
+  waitFor(async () => (await cards()).find((c) => c.preview === preview), 5000);
+const png = execFileSync('convert', ['-size', '7x5', 'xc:red', 'png:-']);
+
+test('a text copied with xclip becomes a card', async () => {
+  const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
+    input: 'copied with xclip',
+  });
+  const card = await cardWith('copied with xclip');
+  xclip.kill();
+  assert.ok(card, app.stderr);
+  assert.equal(card.kind, 'text');
+});
+
+test('an HTML copy keeps its HTML form, and the card serves it back by target', async () => {
+  const owner = await copyFrom(session, {
+    UTF8_STRING: 'bold words',
+    'text/html': '<b>bold words</b>',
+  });
+  const card = await cardWith('bold words');
+  owner.kill();
+  assert.ok(card, app.stderr);
+  assert.equal(card.rich, true);
+  await api(app, 'do', { what: 'copy', id: card.id });
+  assert.equal(String(await pasteOut(session, 'UTF8_STRING')), 'bold words');
+  assert.equal(String(await pasteOut(session, 'text/html')), '<b>bold words</b>');
+  assert.equal(String(await pasteOut(session, 'text/plain;charset=utf-8')), 'bold words');
+});
+
+test('a PNG copy becomes a picture card with its size, served back as PNG', async () => {
+  const owner = await copyFrom(session, { 'image/png': png });
+  const card = await waitFor(async () =>
+    (await cards()).find((c) => c.kind === 'image' && c.w === 7 && c.h === 5));
+  owner.kill();
+  assert.ok(card, app.stderr);
+  await api(app, 'do', { what: 'copy', id: card.id });
+  const back = await pasteOut(session, 'image/png');
+  assert.ok(back && back.subarray(1, 4).toString() === 'PNG');
+  assert.equal(back.readUInt32BE(16), 7);
+  assert.equal(back.readUInt32BE(20), 5);
+});
+
+test('a text/uri-list copy becomes a files card', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'vantory-files-'));
+  const paths = ['a note.txt', 'b.txt'].map((name) => join(dir, name));
+  for (const p of paths) writeFileSync(p, 'x');
+  const list = paths.map((p) => 'file://' + encodeURI(p)).join('\r\n') + '\r\n';
+  const owner = await copyFrom(session, { 'text/uri-list': list });
+  const card = await waitFor(async () => (await cards()).find((c) => c.kind === 'files'));
+  owner.kill();
+  assert.ok(card, app.stderr);
+  assert.deepEqual(card.files, paths);
+  await api(app, 'do', { what: 'copy', id: card.id });
+  assert.equal(String(await pasteOut(session, 'text/uri-list')), list);
+});
+
+test('a copy marked as a password manager secret is not kept', async () => {
+  const secret = await copyFrom(session, {
+    UTF8_STRING: 'hunter2-secret',
+    'x-kde-passwordManagerHint': 'secret',
+  });
+  const owner = await copyFrom(session, { UTF8_STRING: 'after the secret' });
+  assert.ok(await cardWith('after the secret'), app.stderr);
+  secret.kill();
+  owner.kill();
+  assert.equal((await cards()).find((c) => c.preview === 'hunter2-secret'), undefined);
+});

@@ -1,0 +1,131 @@
+// A desktop session of the tests' own: Xvfb on a free display, a session bus
+// and openbox, and Vantory started on it in automation mode. Everything a
+// session starts is stopped by stop(), and also when the test process ends.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { root, start, waitFor } from '../lib.mjs';
+
+const children = new Set();
+process.on('exit', () => {
+  for (const child of children) if (child.exitCode === null) child.kill('SIGKILL');
+});
+
+function launch(cmd, args, opts = {}) {
+  const child = spawn(cmd, args, opts);
+  children.add(child);
+  child.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  child.exited.then(() => children.delete(child));
+  return child;
+}
+
+// Resolves the first line a stream writes.
+function firstLine(stream, what) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    stream.on('data', (d) => {
+      text += d;
+      const end = text.indexOf('\n');
+      if (end >= 0) resolve(text.slice(0, end).trim());
+    });
+    stream.on('end', () => reject(new Error(what + ' ended without a line: ' + text)));
+  });
+}
+
+// Runs a program to its end. Resolves { code, stdout, stderr }; stdout is a
+// Buffer when opts.binary.
+export function run(session, cmd, args, opts = {}) {
+  return new Promise((resolve) => {
+    const child = launch(cmd, args, {
+      env: { ...process.env, ...session.env },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    const out = [];
+    let err = '';
+    child.stdout.on('data', (d) => out.push(d));
+    child.stderr.on('data', (d) => (err += d));
+    child.stdin.end(opts.input ?? '');
+    child.on('close', (code) => {
+      const bytes = Buffer.concat(out);
+      resolve({ code, stdout: opts.binary ? bytes : bytes.toString('utf8'), stderr: err });
+    });
+  });
+}
+
+// Starts a program that keeps running (a window, a clipboard owner) until
+// the session stops or its kill() is called.
+export function spawnInSession(session, cmd, args, opts = {}) {
+  const child = launch(cmd, args, {
+    env: { ...process.env, ...session.env, ...(opts.env ?? {}) },
+    stdio: [opts.input !== undefined ? 'pipe' : 'ignore', 'pipe', 'pipe'],
+  });
+  if (opts.input !== undefined) child.stdin.end(opts.input);
+  child.stdout.on('data', () => {});
+  child.stderr.on('data', () => {});
+  session.owned.push(child);
+  return child;
+}
+
+// Starts Xvfb, a session bus and openbox. opts: { width, height }.
+export async function startSession(opts = {}) {
+  const size = `${opts.width ?? 1280}x${opts.height ?? 800}x24`;
+  const xvfb = launch('Xvfb', ['-displayfd', '3', '-screen', '0', size, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const display = ':' + (await firstLine(xvfb.stdio[3], 'Xvfb'));
+  const bus = launch('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const address = await firstLine(bus.stdout, 'dbus-daemon');
+  const session = {
+    env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address },
+    owned: [xvfb, bus],
+    async stop() {
+      for (const child of session.owned.reverse()) {
+        if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+        await child.exited;
+      }
+    },
+  };
+  const wm = spawnInSession(session, 'openbox', ['--sm-disable']);
+  const ready = await waitFor(async () =>
+    (await run(session, 'xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'));
+  if (!ready || wm.exitCode !== null) {
+    await session.stop();
+    throw new Error('openbox did not start');
+  }
+  return session;
+}
+
+// Starts Vantory on the session's display (tests/lib.mjs's start).
+export function startApp(session, opts = {}) {
+  return start({ ...opts, env: { ...session.env, ...(opts.env ?? {}) } });
+}
+
+// Makes a copy the way an application does: build/clip_owner owns the
+// CLIPBOARD with these targets ({ target: string or Buffer }), optionally
+// from a window of the given class that is active first. Resolves once it
+// owns the selection; kill() ends it.
+export async function copyFrom(session, targets, opts = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'vantory-copy-'));
+  const args = opts.windowClass ? ['--window', opts.windowClass] : [];
+  Object.entries(targets).forEach(([target, content], i) => {
+    const file = join(dir, String(i));
+    writeFileSync(file, content);
+    args.push(target, file);
+  });
+  const child = spawnInSession(session, join(root, 'build', 'clip_owner'), args);
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  const ready = await waitFor(() => out.includes('ready') || child.exitCode !== null, 10000);
+  rmSync(dir, { recursive: true, force: true });
+  if (!out.includes('ready')) throw new Error('clip_owner did not take the clipboard');
+  return child;
+}
+
+// What the CLIPBOARD gives for a target, as a Buffer (xclip -o).
+export async function pasteOut(session, target) {
+  const r = await run(session, 'xclip', ['-selection', 'clipboard', '-o', '-t', target], { binary: true });
+  return r.code === 0 ? r.stdout : null;
+}
