@@ -7,6 +7,7 @@
 #include "app/capture.h"
 #include "app/paste.h"
 #include "app/plat.h"
+#include "app/words.h"
 #include "bridge.h"
 #include "tools/text.h"
 
@@ -133,7 +134,7 @@ TextResult aiRun(const std::string& id, const std::string& action, const std::st
   if (text.empty()) return {"", "This card has no text for the AI to work on."};
   int64_t chars = tools::charCount(text);
   if (chars > kMaxChars) {
-    return {"", "This card has " + std::to_string(chars) + " characters. The AI on the Mac can take about " +
+    return {"", "This card has " + std::to_string(chars) + " characters. " + words().aiTooLong +
                     std::to_string(kMaxChars) + " at a time."};
   }
 
@@ -188,7 +189,7 @@ Outcome useText(const std::string& text, bool paste, const std::string& origin) 
     cbPasteKey();
     return {"", ""};
   }
-  return {"Copied. Press ⌘V to paste.", ""};
+  return {words().pressToPaste, ""};
 }
 
 }  // namespace app

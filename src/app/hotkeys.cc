@@ -1,11 +1,13 @@
 #include "app/hotkeys.h"
 
+#include <iterator>
 #include <mutex>
 #include <set>
 
 #include "app/core.h"
 #include "app/menu.h"
 #include "app/stack.h"
+#include "app/words.h"
 #include "bridge.h"
 
 namespace app {
@@ -32,26 +34,30 @@ bool mayStandAlone(int64_t key) {
   return keys.count(key) > 0;
 }
 
+// The choices with the labels of one words table.
+std::vector<shortcut> labelledChoices(const Words& w) {
+  static const struct {
+    const char* code;
+    int32_t key, mods;
+  } kChoices[] = {
+      {"backtick", 50, 0},          {"opt_tab", 48, 4},   {"shift_cmd_v", 9, 3},
+      {"opt_cmd_v", 9, 5},          {"ctrl_cmd_c", 8, 9}, {"ctrl_opt_v", 9, 12},
+      {"opt_v", 9, 4},              {"opt_space", 49, 4}, {"ctrl_space", 49, 8},
+      {"f5", 96, 0},                {"dbl_ctrl", kDoubleTap, 8}, {"dbl_opt", kDoubleTap, 4},
+      {"dbl_cmd", kDoubleTap, 1},   {"dbl_shift", kDoubleTap, 2},
+  };
+  std::vector<shortcut> list;
+  for (size_t i = 0; i < std::size(kChoices); i++)
+    list.push_back({kChoices[i].code, w.labels[i], kChoices[i].key, kChoices[i].mods});
+  return list;
+}
+
 }  // namespace
 
 const std::vector<shortcut>& shortcuts() {
-  static const std::vector<shortcut> list = {
-      {"backtick", "` (the tilde key on its own)", 50, 0},
-      {"opt_tab", "⌥Tab", 48, 4},
-      {"shift_cmd_v", "⇧⌘V", 9, 3},
-      {"opt_cmd_v", "⌥⌘V", 9, 5},
-      {"ctrl_cmd_c", "⌃⌘C", 8, 9},
-      {"ctrl_opt_v", "⌃⌥V", 9, 12},
-      {"opt_v", "⌥V", 9, 4},
-      {"opt_space", "⌥Space", 49, 4},
-      {"ctrl_space", "⌃Space", 49, 8},
-      {"f5", "F5 (the key on its own)", 96, 0},
-      {"dbl_ctrl", "⌃⌃ (Control twice, quickly)", kDoubleTap, 8},
-      {"dbl_opt", "⌥⌥ (Option twice, quickly)", kDoubleTap, 4},
-      {"dbl_cmd", "⌘⌘ (Command twice, quickly)", kDoubleTap, 1},
-      {"dbl_shift", "⇧⇧ (Shift twice, quickly)", kDoubleTap, 2},
-  };
-  return list;
+  static const std::vector<shortcut> mac = labelledChoices(macWords());
+  static const std::vector<shortcut> desktop = labelledChoices(linuxWords());
+  return &words() == &linuxWords() ? desktop : mac;
 }
 
 std::string shortcutLabel() {
@@ -123,11 +129,11 @@ std::string checkCustom(int64_t key, int64_t mods, const std::string& label) {
   if (key < 0 || key > 127 || mods < 0 || mods > 15 || label.empty() || label.size() > 40)
     return "That shortcut was not understood. Please record it again.";
   if ((mods & (CB_MOD_COMMAND | CB_MOD_OPTION | CB_MOD_CONTROL)) == 0 && !mayStandAlone(key))
-    return "Add ⌘, ⌥ or ⌃ to the key. A letter or number on its own could no longer be typed.";
+    return words().addModifier;
   if (mods == CB_MOD_COMMAND)
-    return "⌘ with one key is used by almost every app (copy, paste, quit). Add ⇧, ⌥ or ⌃ to it.";
+    return words().commandAlone;
   if (key == kKeyV && mods == kStackMods)
-    return "⌃⌘V is this app's own shortcut for the paste stack. Choose another.";
+    return words().stackTaken;
   return "";
 }
 

@@ -8,6 +8,7 @@
 #include "app/capture.h"
 #include "app/core.h"
 #include "app/plat.h"
+#include "app/words.h"
 #include "app/stack.h"
 #include "bridge.h"
 
@@ -15,11 +16,9 @@ namespace app {
 
 namespace {
 
-const char kStackShortcut[] = "⌃⌘V";
-
 std::string countTitle(const char* pattern, size_t count) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, pattern, static_cast<int>(count), kStackShortcut);
+  std::snprintf(buf, sizeof buf, pattern, static_cast<int>(count), words().stackShortcut.c_str());
   return buf;
 }
 
@@ -47,7 +46,7 @@ std::string queryEscape(const std::string& text) {
 std::string featureAddress() {
   // Members in the byte order of their names: body before subject.
   std::string query = "body=" +
-                      queryEscape("What I would like Vantory to do:\n\n\n\n(Vantory 0.5.0, Mac)") +
+                      queryEscape("What I would like Vantory to do:\n\n\n\n(Vantory 0.5.0, " + words().machine + ")") +
                       "&subject=" + queryEscape("Vantory feature request");
   // Mail programs read "+" literally, so spaces go as %20.
   std::string out;

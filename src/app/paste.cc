@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/plat.h"
+#include "app/words.h"
 #include "bridge.h"
 #include "tools/text.h"
 
@@ -59,9 +60,8 @@ std::string finishPaste() {
     std::lock_guard<std::mutex> lock(appLock);
     pasteOnSelect = settings.PasteOnSelect;
   }
-  if (!pasteOnSelect) return "Copied. Press ⌘V to paste.";
-  if (!cbTrusted(0))
-    return "Copied. To paste by itself, allow Vantory under Accessibility in System Settings.";
+  if (!pasteOnSelect) return words().pressToPaste;
+  if (!cbTrusted(0)) return words().allowPaste;
   std::this_thread::sleep_for(std::chrono::milliseconds(140));
   cbPasteKey();
   return "";

@@ -10,6 +10,7 @@
 #include "app/login.h"
 #include "app/menu.h"
 #include "app/plat.h"
+#include "app/words.h"
 #include "app/shots.h"
 
 namespace app {
@@ -18,9 +19,7 @@ void onReady() {
   // Written again so that the login item names the program where it is now.
   if (loginItem()) setLoginItem(true);
   if (!applyHotkeys()) {
-    platAlert(
-        "macOS did not accept the shortcut for the history. Another app may be using it. "
-        "Choose a different one in Settings.");
+    platAlert(words().historyRefused);
   }
   refreshMenu();
   startTask(screenshotLoop);

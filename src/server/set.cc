@@ -10,6 +10,7 @@
 #include "app/hotkeys.h"
 #include "app/login.h"
 #include "app/menu.h"
+#include "app/words.h"
 #include "server/request.h"
 
 namespace server {
@@ -17,10 +18,6 @@ namespace server {
 namespace {
 
 using nlohmann::json;
-
-const char kRefused[] =
-    "macOS did not accept that shortcut; another app or macOS itself is using it. "
-    "Your earlier shortcut is still in place.";
 
 // Values are read leniently: anything but the expected type counts as
 // false, 0 or the empty text.
@@ -165,7 +162,7 @@ app::Outcome setAction(const apiRequest& req) {
       app::saveSettings();
     }
     app::applyHotkeys();
-    err = kRefused;
+    err = app::words().shortcutRefused;
   }
   if (err.empty() && (key == "keepDays" || key == "maxItems")) {
     int64_t keepDays, maxItems;

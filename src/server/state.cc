@@ -132,6 +132,7 @@ ojson toJSON(const appState& s) {
   j["shortcuts"] = std::move(shortcuts);
   j["shortcut"] = s.Shortcut;
   j["trusted"] = s.Trusted;
+  j["desktop"] = s.Desktop;
   j["login"] = s.Login;
   j["collecting"] = s.Collecting;
   j["stackLeft"] = s.StackLeft;
@@ -164,6 +165,7 @@ appState currentState() {
   s.Shortcuts = app::shortcuts();
   s.Shortcut = app::shortcutLabel();  // takes appLock itself
   s.Trusted = cbTrusted(0) != 0;
+  s.Desktop = app::desktopBackend ? "linux" : "mac";
   s.Login = app::loginItem();
   std::tie(s.Total, s.PinnedN) = app::history->Count();
   s.Stats = app::history->Stats();

@@ -53,6 +53,7 @@ struct appState {
   std::vector<app::shortcut> Shortcuts;
   std::string Shortcut;
   bool Trusted = false;
+  std::string Desktop;  // "linux" under the desktop backend, else "mac": the words the page uses
   bool Login = false;
   bool Collecting = false;
   int64_t StackLeft = 0;

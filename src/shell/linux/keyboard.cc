@@ -1,37 +1,381 @@
 // Hot keys, input monitors and event counts, posted keys and the trust check
-// on X11.
+// on X11. Everything X here goes through one connection of our own, served
+// from the GLib main loop, so GTK's connection and its error handler stay
+// untouched except for the moment a grab is checked.
+//
+// Hot keys are grabbed on the root window for every combination of Num Lock
+// and Caps Lock; a key another client holds (BadAccess) is refused. Key
+// codes are the Mac's, found in the current layout (keymap.h); ⌘ is Super.
+// Monitors are fed by XInput 2 raw events, which are the whole session's: a
+// global monitor sees the keys and clicks of every application, this one's
+// included, so a local monitor has nothing left to see and is never called.
+// A posted key with the Command flag is the desktop's shortcut chord:
+// Control, and for V into a terminal Control+Shift. Before the key goes
+// down it waits for the panel's hand-back of the focus, lifts the modifiers
+// the user still holds, and puts them back after the key is up.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "shell/linux/keymap.h"
 #include "shell/linux/backend.h"
+#include "shell/linux/handback.h"
+#include "shell/linux/xwindows.h"
 
-namespace platform {
+namespace {
 
-void LinuxDesktop::installHotKeyHandler(
-    std::function<void(uint32_t signature, uint32_t id)> handler) {}
+struct Grab {
+  KeyCode code = 0;
+  unsigned mods = 0;  // X modifier bits, without the locks
+  uint32_t signature = 0, id = 0;
+};
 
-bool LinuxDesktop::registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature,
-                                  uint32_t id, HotKeyRef* ref) {
-  static HotKeyRef next = 1;
-  *ref = next++;
+struct Monitor {
+  bool global = false;
+  uint64_t mask = 0;
+  std::function<void(const platform::InputEvent&)> handler;
+};
+
+Display* connection = nullptr;
+int xiOpcode = 0;
+bool hasXTest = false;
+std::atomic<int> xtestKnown{-1};  // -1 not yet asked, else 0 or 1
+keymap::ModifierBits modifierBits;
+std::function<void(uint32_t, uint32_t)> hotKeyHandler;
+std::map<platform::HotKeyRef, Grab> grabs;
+platform::HotKeyRef nextRef = 1;
+std::set<KeyCode> hotKeysDown;  // so that a held key fires once
+std::map<platform::MonitorId, Monitor> monitors;
+platform::MonitorId nextMonitor = 1;
+std::set<KeyCode> modifiersDown;
+std::atomic<int64_t> keyDowns{0}, leftClicks{0};
+std::vector<KeyCode> liftedModifiers;  // lifted for a posted chord, to be put back
+std::vector<KeyCode> pressed;          // the chord of the posted key that is down
+unsigned long refusedSerialFrom = 0;
+bool refused = false;
+
+// Which modifier role a key symbol plays, as flags of an input event.
+uint64_t flagOf(KeySym sym) {
+  switch (sym) {
+    case XK_Shift_L: case XK_Shift_R: return platform::kFlagShift;
+    case XK_Control_L: case XK_Control_R: return platform::kFlagControl;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return platform::kFlagOption;
+    case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R:
+      return platform::kFlagCommand;
+    default: return 0;
+  }
+}
+
+uint64_t flagOfCode(KeyCode code) { return flagOf(XkbKeycodeToKeysym(connection, code, 0, 0)); }
+
+// The X modifier bit (Mod1..Mod5) that holds a key symbol, 0 when none does.
+unsigned bitHolding(XModifierKeymap* map, KeySym sym) {
+  KeyCode code = XKeysymToKeycode(connection, sym);
+  if (code == 0) return 0;
+  for (int mod = 3; mod < 8; mod++)
+    for (int k = 0; k < map->max_keypermod; k++)
+      if (map->modifiermap[mod * map->max_keypermod + k] == code) return 1u << mod;
+  return 0;
+}
+
+void readModifierMap() {
+  XModifierKeymap* map = XGetModifierMapping(connection);
+  if (map == nullptr) return;
+  modifierBits = keymap::ModifierBits();
+  if (unsigned bit = bitHolding(map, XK_Super_L)) modifierBits.super = bit;
+  if (unsigned bit = bitHolding(map, XK_Alt_L)) modifierBits.alt = bit;
+  if (unsigned bit = bitHolding(map, XK_Num_Lock)) modifierBits.numLock = bit;
+  XFreeModifiermap(map);
+}
+
+unsigned relevantMods() {
+  return modifierBits.shift | modifierBits.control | modifierBits.alt | modifierBits.super;
+}
+
+void deliver(const platform::InputEvent& event) {
+  uint64_t bit = 1ull << static_cast<int>(event.type);
+  // Handlers may add or remove monitors: call a copy.
+  std::vector<std::function<void(const platform::InputEvent&)>> handlers;
+  for (const auto& [id, m] : monitors)
+    if (m.global && (m.mask & bit)) handlers.push_back(m.handler);
+  for (const auto& handler : handlers) handler(event);
+}
+
+void modifiersChanged(double time) {
+  platform::InputEvent event;
+  event.type = platform::EventType::kFlagsChanged;
+  event.timestamp = time;
+  for (KeyCode code : modifiersDown) event.flags |= flagOfCode(code);
+  deliver(event);
+}
+
+void onRawEvent(XIRawEvent* raw) {
+  double time = raw->time / 1000.0;
+  KeyCode code = static_cast<KeyCode>(raw->detail);
+  switch (raw->evtype) {
+    case XI_RawKeyPress:
+      if (flagOfCode(code) != 0) {
+        if (modifiersDown.insert(code).second) modifiersChanged(time);
+      } else {
+        keyDowns++;
+        deliver({platform::EventType::kKeyDown, 0, time});
+      }
+      break;
+    case XI_RawKeyRelease:
+      hotKeysDown.erase(code);
+      if (modifiersDown.erase(code) > 0) modifiersChanged(time);
+      break;
+    case XI_RawButtonPress:
+      if (raw->detail == 1) {
+        leftClicks++;
+        deliver({platform::EventType::kLeftMouseDown, 0, time});
+      } else if (raw->detail == 3) {
+        deliver({platform::EventType::kRightMouseDown, 0, time});
+      }
+      break;
+  }
+}
+
+void onKeyPress(const XKeyEvent& key) {
+  // Let go of the grab at once, so the panel can take the keyboard; the
+  // key's release is then seen among the raw events.
+  XUngrabKeyboard(connection, key.time);
+  // A held key repeats: it fires once, until its release.
+  if (xiOpcode != 0 && !hotKeysDown.insert(static_cast<KeyCode>(key.keycode)).second) return;
+  unsigned mods = key.state & relevantMods();
+  for (const auto& [ref, grab] : grabs)
+    if (grab.code == key.keycode && grab.mods == mods) {
+      if (hotKeyHandler) hotKeyHandler(grab.signature, grab.id);
+      return;
+    }
+}
+
+void handle(XEvent* e) {
+  if (e->type == GenericEvent && e->xcookie.extension == xiOpcode &&
+      XGetEventData(connection, &e->xcookie)) {
+    onRawEvent(static_cast<XIRawEvent*>(e->xcookie.data));
+    XFreeEventData(connection, &e->xcookie);
+  } else if (e->type == KeyPress) {
+    onKeyPress(e->xkey);
+  } else if (e->type == MappingNotify) {
+    XRefreshKeyboardMapping(&e->xmapping);
+    readModifierMap();
+  }
+}
+
+gboolean drain(gpointer) {
+  while (connection != nullptr && XPending(connection) > 0) {
+    XEvent e;
+    XNextEvent(connection, &e);
+    handle(&e);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean onReadable(gint, GIOCondition, gpointer) { return drain(nullptr); }
+
+// Calls made on the connection may have queued events without the socket
+// showing it: serve them from the loop soon.
+void drainSoon() {
+  g_idle_add([](gpointer) -> gboolean {
+    drain(nullptr);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+// Opens the connection on first use; false when there is no X server.
+bool connect() {
+  if (connection != nullptr) return true;
+  connection = XOpenDisplay(nullptr);
+  if (connection == nullptr) {
+    xtestKnown = 0;
+    return false;
+  }
+  int event, error, major = 2, minor = 2;
+  if (XQueryExtension(connection, "XInputExtension", &xiOpcode, &event, &error) &&
+      XIQueryVersion(connection, &major, &minor) == Success) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask = {XIAllMasterDevices, sizeof bits, bits};
+    XISelectEvents(connection, DefaultRootWindow(connection), &mask, 1);
+  }
+  int xtMajor, xtMinor;
+  hasXTest = XTestQueryExtension(connection, &event, &error, &xtMajor, &xtMinor);
+  xtestKnown = hasXTest ? 1 : 0;
+  Bool detectable;
+  XkbSetDetectableAutoRepeat(connection, True, &detectable);
+  readModifierMap();
+  XFlush(connection);
+  g_unix_fd_add(ConnectionNumber(connection), G_IO_IN, onReadable, nullptr);
+  drainSoon();
   return true;
 }
 
-void LinuxDesktop::unregisterHotKey(HotKeyRef ref) {}
+platform::MonitorId addMonitor(bool global, uint64_t mask,
+                               std::function<void(const platform::InputEvent&)> handler) {
+  connect();
+  platform::MonitorId id = nextMonitor++;
+  monitors[id] = {global, mask, std::move(handler)};
+  return id;
+}
+
+int onGrabError(Display* display, XErrorEvent* error) {
+  if (display == connection && error->serial >= refusedSerialFrom) refused = true;
+  return 0;
+}
+
+// Grabs or lets go of a key with every combination of the lock keys.
+void grabAllLocks(const Grab& grab, bool take) {
+  const unsigned locks[] = {0, modifierBits.lock, modifierBits.numLock,
+                            modifierBits.lock | modifierBits.numLock};
+  Window root = DefaultRootWindow(connection);
+  for (unsigned lock : locks) {
+    if (take)
+      XGrabKey(connection, grab.code, grab.mods | lock, root, False, GrabModeAsync, GrabModeAsync);
+    else
+      XUngrabKey(connection, grab.code, grab.mods | lock, root);
+  }
+}
+
+// The key code of a Mac key in the current layout: by its symbol, else by
+// its place on the keyboard.
+KeyCode codeOf(int32_t macCode) {
+  keymap::Key key = keymap::keyOf(macCode);
+  if (key.keysym == 0) return 0;
+  KeyCode code = XKeysymToKeycode(connection, key.keysym);
+  return code != 0 ? code : static_cast<KeyCode>(key.position);
+}
+
+void fakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(connection, code, down, CurrentTime); }
+
+// Whether the window in front is a terminal.
+bool terminalInFront() {
+  std::string cls, instance;
+  xwindows::classOf(connection, xwindows::active(connection), &cls, &instance);
+  return keymap::isTerminal(cls) || keymap::isTerminal(instance);
+}
+
+void postOnMain(int32_t keyCode, bool down, uint64_t flags) {
+  if (!connect() || !hasXTest) return;
+  KeyCode key = codeOf(keyCode);
+  if (key == 0) return;
+  std::vector<KeyCode> chord;
+  if (flags & (platform::kFlagCommand | platform::kFlagControl))
+    chord.push_back(XKeysymToKeycode(connection, XK_Control_L));
+  bool shift = (flags & platform::kFlagShift) != 0;
+  if ((flags & platform::kFlagCommand) && keyCode == 9 && down) shift = shift || terminalInFront();
+  if (shift) chord.push_back(XKeysymToKeycode(connection, XK_Shift_L));
+  if (flags & platform::kFlagOption) chord.push_back(XKeysymToKeycode(connection, XK_Alt_L));
+  if (down) {
+    // Lift what the user still holds (the hotkey's own modifiers, say).
+    char held[32];
+    XQueryKeymap(connection, held);
+    liftedModifiers.clear();
+    for (int code = 8; code < 256; code++)
+      if ((held[code / 8] >> (code % 8)) & 1 && flagOfCode(static_cast<KeyCode>(code)) != 0) {
+        liftedModifiers.push_back(static_cast<KeyCode>(code));
+        fakeKey(static_cast<KeyCode>(code), false);
+      }
+    for (KeyCode c : chord) fakeKey(c, true);
+    fakeKey(key, true);
+    pressed = chord;
+  } else {
+    fakeKey(key, false);
+    for (auto c = pressed.rbegin(); c != pressed.rend(); ++c) fakeKey(*c, false);
+    pressed.clear();
+    for (KeyCode c : liftedModifiers) fakeKey(c, true);
+    liftedModifiers.clear();
+  }
+  XFlush(connection);
+}
+
+}  // namespace
+
+namespace platform {
+
+void LinuxDesktop::installHotKeyHandler(std::function<void(uint32_t, uint32_t)> handler) {
+  connect();
+  hotKeyHandler = std::move(handler);
+}
+
+bool LinuxDesktop::registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uint32_t id,
+                    platform::HotKeyRef* ref) {
+  if (!connect()) return false;
+  Grab grab;
+  grab.code = codeOf(keyCode);
+  grab.mods = keymap::xModifiers(modifiers, modifierBits);
+  grab.signature = signature;
+  grab.id = id;
+  if (grab.code == 0) return false;
+  for (const auto& [other, g] : grabs)
+    if (g.code == grab.code && g.mods == grab.mods) return false;  // ours already
+  XSync(connection, False);
+  refused = false;
+  refusedSerialFrom = NextRequest(connection);
+  XErrorHandler previous = XSetErrorHandler(onGrabError);
+  grabAllLocks(grab, true);
+  XSync(connection, False);
+  bool taken = refused;
+  if (taken) {
+    grabAllLocks(grab, false);  // let go of the combinations we did get
+    XSync(connection, False);
+  }
+  XSetErrorHandler(previous);
+  drainSoon();
+  if (taken) return false;
+  *ref = nextRef++;
+  grabs[*ref] = grab;
+  return true;
+}
+
+void LinuxDesktop::unregisterHotKey(platform::HotKeyRef ref) {
+  auto it = grabs.find(ref);
+  if (it == grabs.end()) return;
+  grabAllLocks(it->second, false);
+  XFlush(connection);
+  grabs.erase(it);
+}
 
 MonitorId LinuxDesktop::addGlobalMonitor(uint64_t mask,
                                          std::function<void(const InputEvent&)> handler) {
-  return 0;
+  return addMonitor(true, mask, std::move(handler));
 }
 
 MonitorId LinuxDesktop::addLocalMonitor(uint64_t mask,
                                         std::function<void(const InputEvent&)> handler) {
+  return addMonitor(false, mask, std::move(handler));
+}
+
+void LinuxDesktop::removeMonitor(platform::MonitorId monitor) { monitors.erase(monitor); }
+
+int64_t LinuxDesktop::eventCount(platform::EventSource source, platform::EventType type) {
+  // One state on X: the session's counts; the hardware adds nothing of its own.
+  if (source != platform::EventSource::kCombinedSession) return 0;
+  if (type == platform::EventType::kKeyDown) return keyDowns;
+  if (type == platform::EventType::kLeftMouseDown) return leftClicks;
   return 0;
 }
 
-void LinuxDesktop::removeMonitor(MonitorId monitor) {}
+void LinuxDesktop::postKey(EventSource, int32_t keyCode, bool down, uint64_t flags) {
+  if (down) desktop::waitForHandBack();
+  platform::sync([&] { postOnMain(keyCode, down, flags); });
+}
 
-int64_t LinuxDesktop::eventCount(EventSource source, EventType type) { return 0; }
-
-void LinuxDesktop::postKey(EventSource source, int32_t keyCode, bool down, uint64_t flags) {}
-
-bool LinuxDesktop::accessibilityTrusted(bool prompt) { return false; }
+// The paste keystroke needs XTest, not a permission.
+bool LinuxDesktop::accessibilityTrusted(bool) {
+  if (xtestKnown < 0) platform::sync([] { connect(); });
+  return xtestKnown == 1;
+}
 
 }  // namespace platform

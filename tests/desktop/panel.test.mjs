@@ -1,0 +1,202 @@
+// The user's whole loop on a desktop session: the hotkey opens the panel over
+// the window in front, typing filters the cards, Enter pastes the chosen one
+// into that window, Esc hands the focus back; the paste-stack hotkey, a
+// double tap and a shortcut another program holds.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { api, root, waitFor } from '../lib.mjs';
+import { startSession, startApp, spawnInSession, run } from './session.mjs';
+
+const receiverBin = join(root, 'build', 'desktop_receiver');
+const grabberBin = join(root, 'build', 'desktop_grabber');
+
+let session;
+before(async () => { session = await startSession(); });
+after(async () => { await session?.stop(); });
+
+// Starts the tests' text window; its lines collect in lines.
+async function receiver(wmClass) {
+  const child = spawnInSession(session, receiverBin, wmClass ? [wmClass] : []);
+  const w = { child, lines: [], id: '' };
+  let text = '';
+  child.stdout.on('data', (d) => {
+    text += d;
+    let end;
+    while ((end = text.indexOf('\n')) >= 0) {
+      w.lines.push(text.slice(0, end));
+      text = text.slice(end + 1);
+    }
+  });
+  assert.ok(await waitFor(() => w.lines.find((l) => l.startsWith('ready '))), 'receiver ready');
+  w.id = w.lines.find((l) => l.startsWith('ready ')).slice(6);
+  await activate(w);
+  return w;
+}
+
+const xdotool = (...args) => run(session, 'xdotool', args);
+const activeWindow = async () => (await xdotool('getactivewindow')).stdout.trim();
+
+async function activate(w) {
+  await xdotool('windowactivate', '--sync', w.id);
+  assert.ok(await waitFor(async () => (await activeWindow()) === w.id), 'the receiver is in front');
+}
+
+const panel = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel;
+
+// Presses keys until the panel shows with the keyboard (the hotkeys are
+// registered a moment after the start).
+async function openPanel(app, keys) {
+  const opened = await waitFor(async () => {
+    await xdotool('key', '--clearmodifiers', ...keys);
+    return waitFor(async () => (await panel(app)) === 2, 1500);
+  }, 10000);
+  assert.ok(opened, 'the panel opens with the keyboard');
+}
+
+async function withApp(fn, opts = {}) {
+  const app = await startApp(session, opts);
+  try {
+    await fn(app);
+  } finally {
+    await app.stop();
+  }
+}
+
+async function addCards(app, texts) {
+  for (const word of texts) await api(app, 'do', { what: 'testAdd', word, name: 'Tests' });
+}
+
+test('the hotkey opens the panel; typing filters, Enter pastes into the window in front', async () => {
+  const w = await receiver();
+  try {
+    await withApp(async (app) => {
+      assert.equal((await api(app, 'state')).state.desktop, 'linux');
+      await addCards(app, ['alpha one', 'beta two', 'gamma three']);
+      await openPanel(app, ['grave']);
+      assert.notEqual(await activeWindow(), w.id);
+      await xdotool('type', '--delay', '40', 'beta');
+      // The page filters as it is typed into; the first match is chosen.
+      await waitFor(async () => false, 400);
+      await xdotool('key', 'Return');
+      assert.ok(await waitFor(() => w.lines.includes('paste ctrl+v beta two')), w.lines.join('\n'));
+      assert.equal(await panel(app), 0);
+      assert.equal(await activeWindow(), w.id);
+      // Nothing of the search reached the window.
+      assert.ok(!w.lines.some((l) => l.startsWith('key ')), w.lines.join('\n'));
+    });
+  } finally {
+    w.child.kill();
+  }
+});
+
+test('Esc hides the panel and the window that was in front has the focus again', async () => {
+  const w = await receiver();
+  try {
+    await withApp(async (app) => {
+      await addCards(app, ['one card']);
+      await openPanel(app, ['grave']);
+      await xdotool('key', 'Escape');
+      assert.ok(await waitFor(async () => (await panel(app)) === 0));
+      assert.ok(await waitFor(async () => (await activeWindow()) === w.id));
+      // Pressing the hotkey twice shows and hides the panel.
+      await openPanel(app, ['grave']);
+      await xdotool('key', 'grave');
+      assert.ok(await waitFor(async () => (await panel(app)) === 0));
+      assert.ok(await waitFor(async () => (await activeWindow()) === w.id));
+    });
+  } finally {
+    w.child.kill();
+  }
+});
+
+test('into a terminal the paste is Ctrl+Shift+V, and the paste-stack hotkey pastes the next card', async () => {
+  const w = await receiver('XTerm');
+  try {
+    await withApp(async (app) => {
+      const first = (await api(app, 'do', { what: 'testAdd', word: 'first of two', name: 'T' })).id;
+      const second = (await api(app, 'do', { what: 'testAdd', word: 'second of two', name: 'T' })).id;
+      await api(app, 'do', { what: 'stack', id: first });
+      await api(app, 'do', { what: 'stack', id: second });
+      const pasted = await waitFor(async () => {
+        await xdotool('key', '--clearmodifiers', 'ctrl+super+v');
+        return waitFor(() => w.lines.some((l) => l.startsWith('paste ')), 1500);
+      }, 10000);
+      assert.ok(pasted, w.lines.join('\n'));
+      assert.ok(w.lines.includes('paste ctrl+shift+v first of two'), w.lines.join('\n'));
+      await xdotool('key', '--clearmodifiers', 'ctrl+super+v');
+      assert.ok(await waitFor(() => w.lines.includes('paste ctrl+shift+v second of two')),
+        w.lines.join('\n'));
+    });
+  } finally {
+    w.child.kill();
+  }
+});
+
+test('a double tap of the chosen modifier opens the panel', async () => {
+  const w = await receiver();
+  try {
+    await withApp(async (app) => {
+      await api(app, 'set', { key: 'hotkey', value: 'dbl_ctrl' });
+      await openPanel(app, ['Control_L', 'Control_L']);
+      await xdotool('key', 'Escape');
+      assert.ok(await waitFor(async () => (await panel(app)) === 0));
+      // Control, then a key, then Control is no double tap.
+      await xdotool('key', 'Control_L', 'x', 'Control_L');
+      await waitFor(async () => false, 500);
+      assert.equal(await panel(app), 0);
+    });
+  } finally {
+    w.child.kill();
+  }
+});
+
+test('a shortcut another program holds is refused with the desktop\'s message', async () => {
+  const grabber = spawnInSession(session, grabberBin, ['v', 'shift', 'super']);
+  let said = '';
+  grabber.stdout.on('data', (d) => (said += d));
+  assert.ok(await waitFor(() => said.includes('grabbed')), said);
+  try {
+    await withApp(async (app) => {
+      const r = await api(app, 'set', { key: 'hotkey', value: 'shift_cmd_v' });
+      assert.equal(r.ok, false);
+      assert.match(r.msg, /^The desktop did not accept that shortcut; another program/);
+      assert.equal(r.state.settings.hotkey, 'backtick');
+      // A free one is taken, and named as Linux users know it.
+      const free = await api(app, 'set', { key: 'hotkey', value: 'ctrl_opt_v' });
+      assert.equal(free.ok, true);
+      assert.equal(free.state.shortcut, 'Ctrl+Alt+V');
+    });
+  } finally {
+    grabber.kill();
+  }
+});
+
+test('the settings window opens at the place it was left', async () => {
+  const data = mkdtempSync(join(tmpdir(), 'vantory-places-'));
+  writeFileSync(join(data, 'window-places.json'),
+    JSON.stringify({ VYRMainWindow: { x: 200, y: 90, width: 820, height: 600 } }));
+  await withApp(async (app) => {
+    await api(app, 'do', { what: 'settings' });
+    const found = await waitFor(async () => {
+      const r = await xdotool('search', '--onlyvisible', '--name', '^Vantory$');
+      return r.stdout.trim().split('\n')[0];
+    }, 10000);
+    assert.ok(found, 'the settings window is shown');
+    const geometry = await waitFor(async () => {
+      const r = (await xdotool('getwindowgeometry', found)).stdout;
+      return /Geometry: 820x600/.test(r) ? r : '';
+    });
+    assert.ok(geometry, (await xdotool('getwindowgeometry', found)).stdout);
+    // Moved, it remembers the new place.
+    await xdotool('windowmove', found, '300', '120');
+    assert.ok(await waitFor(() => {
+      try {
+        return JSON.parse(readFileSync(join(app.data, 'window-places.json'), 'utf8')).VYRMainWindow.x !== 200;
+      } catch { return false; }
+    }));
+  }, { data });
+  rmSync(data, { recursive: true, force: true });
+});
