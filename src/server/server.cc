@@ -58,6 +58,7 @@ constexpr int kBacklog = 512;
 struct exchange {
   std::string rawPath;  // the path as sent, before unescaping
   bool started = false;
+  bool looked = false;  // the head was checked and routed
   bool answered = false;
   bool bodyExpected = false;
   std::string body;
@@ -213,36 +214,21 @@ void refuseMidBody(MHD_Connection* c, exchange* ex) {
   (void)ignored;
 }
 
-// What the head says about the request as a whole: too many header lines,
-// or a header value holding a NUL byte.
-struct headCheck {
-  size_t count = 0;
-  bool nul = false;
-};
-
-MHD_Result countHeader(void* cls, MHD_ValueKind, const char*, size_t, const char* value, size_t size) {
-  auto* check = static_cast<headCheck*>(cls);
-  ++check->count;
-  if (value && std::memchr(value, '\0', size)) check->nul = true;
+MHD_Result countHeader(void* cls, MHD_ValueKind, const char*, size_t, const char*, size_t) {
+  ++*static_cast<size_t*>(cls);
   return MHD_YES;
 }
 
 // The request's head has arrived: refuse it, answer it, or wait for the
 // body of an API POST.
 MHD_Result firstLook(MHD_Connection* c, exchange* ex, const std::string& path, const std::string& method) {
+  ex->looked = true;
   std::string_view length = headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-  ex->bodyExpected = !headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING).empty() ||
-                     (!length.empty() && length != "0");
-
-  headCheck check;
-  MHD_get_connection_values_n(c, MHD_HEADER_KIND, countHeader, &check);
-  if (check.count > kMaxHeaders) {
+  size_t headers = 0;
+  MHD_get_connection_values_n(c, MHD_HEADER_KIND, countHeader, &headers);
+  if (headers > kMaxHeaders) {
     ex->bodyExpected = true;  // closes the connection
     return plain(c, ex, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "too many header lines");
-  }
-  if (check.nul) {
-    ex->bodyExpected = true;
-    return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);
   }
   // A NUL in the path would cut it short once unescaped.
   bool cleanPath = ex->rawPath.find("%00") == std::string::npos;
@@ -268,6 +254,12 @@ MHD_Result handle(MHD_Connection* c, exchange* ex, const std::string& path, cons
                   const char* upload, size_t* uploadSize) {
   if (!ex->started) {
     ex->started = true;
+    std::string_view length = headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    ex->bodyExpected = !headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING).empty() ||
+                       (!length.empty() && length != "0");
+    // A reply queued now would end the connection after it: a request with
+    // no body is answered on the next call, once it is read whole.
+    if (!ex->bodyExpected) return MHD_YES;
     return firstLook(c, ex, path, method);
   }
   if (*uploadSize > 0) {
@@ -284,6 +276,10 @@ MHD_Result handle(MHD_Connection* c, exchange* ex, const std::string& path, cons
   }
   if (ex->answered) return MHD_YES;
   ex->bodyExpected = false;  // read whole
+  if (!ex->looked) {
+    MHD_Result looked = firstLook(c, ex, path, method);
+    if (ex->answered || looked != MHD_YES) return looked;
+  }
   apiRequest request;
   if (!decodeRequest(ex->body, &request)) return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);
   return answerAPI(c, ex, path.substr(5), request);
