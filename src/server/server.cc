@@ -46,7 +46,7 @@ const char kFailed[] = "Vantory could not carry out this request.";
 // Connections: at most kMaxConnections at once, and never more than the
 // descriptor limit less kReservedFiles, which stay free for saving the
 // history and for the rest of the program.
-constexpr unsigned kMaxConnections = 1000;
+constexpr unsigned kMaxConnections = 2048;
 constexpr rlim_t kReservedFiles = 256;
 // A request head, with its lines, must fit in this much memory; a longer
 // one is answered 431 (or 414 for the request line) by the HTTP library.
