@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 DEB_PACKAGES = build-essential cmake pkg-config ccache \
-  libre2-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libutf8proc-dev \
+  libre2-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng \
   chromium \

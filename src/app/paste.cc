@@ -12,6 +12,11 @@ namespace app {
 namespace {
 
 const int kPasted = 1;  // the paste counter of Note
+// A paste of several cards: at most this many, joined into at most the
+// largest text a copy keeps (2 MiB).
+const size_t kMostCards = 5000;
+const size_t kTextLimit = 2097152;
+const char kTooLong[] = "Together these cards are too long to paste. Choose fewer of them.";
 
 // A pinned text with blanks: always pasted as plain text, blanks filled.
 bool isTemplate(const store::Item& card) {
@@ -80,14 +85,23 @@ Outcome paste(const std::string& id, bool plain, const std::optional<Answers>& f
     return {finishPaste(), ""};
   }
 
-  std::vector<std::string> pieces;
+  // The joined text obeys the size limit of any text the pasteboard takes;
+  // reading stops as soon as it would pass, whatever the ids repeat.
+  if (ids.size() > kMostCards) return {"", kTooLong};
+  std::vector<std::string> pieces, pasted;
+  size_t joined = 0;
   for (const std::string& each : ids) {
     store::Item card;
     if (!history->Get(each, &card)) continue;
     std::string piece = pieceOf(card);
-    if (!piece.empty()) pieces.push_back(fillBlanks(piece, std::nullopt));
-    history->Note(kPasted, card.ID);
+    if (!piece.empty()) {
+      pieces.push_back(fillBlanks(piece, std::nullopt));
+      joined += pieces.back().size() + (pieces.size() > 1 ? 1 : 0);
+      if (joined > kTextLimit) return {"", kTooLong};
+    }
+    pasted.push_back(card.ID);
   }
+  for (const std::string& id : pasted) history->Note(kPasted, id);
   if (pieces.empty()) return {"", "Those cards have no text to join."};
   platWrite(CB_WRITE_TEXT, tools::joinLines(pieces), "", "", "", "");
   return {finishPaste(), ""};

@@ -185,6 +185,32 @@ TEST_F(PasteTest, FailuresWriteAndCountNothing) {
   EXPECT_EQ(history->Stats().PastedToday, 1);
 }
 
+TEST_F(PasteTest, SeveralCardsJoinIntoAtMostTheLargestText) {
+  pasteOnSelect(false);
+  const std::string tooLong = "Together these cards are too long to paste. Choose fewer of them.";
+  store::Item half = add("text", std::string(1048575, 'a'));
+  store::Item more = add("text", std::string(1048576, 'b'));
+  EXPECT_EQ(paste("", true, std::nullopt, {half.ID, more.ID}).err, "");  // with the line feed: 2 MiB
+  EXPECT_EQ(lastWrite().text.size(), 2097152u);
+  size_t writes = sim::writes().size();
+  int before = history->Stats().PastedToday;
+  struct Case {
+    const char* what;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"one byte over", {more.ID, more.ID}},
+      {"one card repeated", std::vector<std::string>(400, more.ID)},
+      {"too many ids", std::vector<std::string>(5001, "gone-id")},
+  };
+  for (const Case& c : cases) {
+    Outcome out = paste("", true, std::nullopt, c.ids);
+    EXPECT_EQ(out.err, tooLong) << c.what;
+    EXPECT_EQ(out.notice, "") << c.what;
+  }
+  EXPECT_EQ(sim::writes().size(), writes);
+  EXPECT_EQ(history->Stats().PastedToday, before);
+}
+
 TEST_F(PasteTest, FinishingHidesThePanelThenPastesOrSaysHow) {
   store::Item card = add("text", "x");
   struct Case {

@@ -1,31 +1,37 @@
 #include "server/server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <memory>
-#include <thread>
-
-#include <httplib.h>
+#include <microhttpd.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <string_view>
+
 #include "app/core.h"
 #include "server/api.h"
+#include "server/deadlines.h"
+#include "server/ranges.h"
 #include "server/request.h"
 #include "web/page.h"
 
 namespace server {
 namespace {
-
-using httplib::Request;
-using httplib::Response;
 
 // Written by startServer before serving starts, then only read.
 std::string accessKey;
@@ -33,53 +39,76 @@ std::string serverAddress;  // "127.0.0.1:" and the port
 
 const char kPageSecurity[] =
     "default-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'";
+const char kNotAvailable[] = "not available";
+const char kBadRequest[] = "bad request";
+const char kFailed[] = "Vantory could not carry out this request.";
 
-// Serves every connection on a thread of its own, so that a request that
-// waits long (an AI action) never holds up another.
-class ThreadPerTask : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> fn) override {
-    try {
-      std::thread(fn).detach();
-    } catch (const std::system_error&) {
-      fn();  // no thread to be had: serve it on the listener's own
-    }
-  }
-  void shutdown() override {}
+// Connections: at most kMaxConnections at once, and never more than the
+// descriptor limit less kReservedFiles, which stay free for saving the
+// history and for the rest of the program.
+constexpr unsigned kMaxConnections = 2048;
+constexpr rlim_t kReservedFiles = 256;
+// A request head, with its lines, must fit in this much memory; a longer
+// one is answered 431 (or 414 for the request line) by the HTTP library.
+constexpr size_t kHeadMemory = 32 * 1024;
+constexpr size_t kMaxHeaders = 100;
+constexpr int kBacklog = 512;
+
+// One request on a connection, from its request line to its reply.
+struct exchange {
+  std::string rawPath;  // the path as sent, before unescaping
+  bool started = false;
+  bool looked = false;  // the head was checked and routed
+  bool answered = false;
+  bool bodyExpected = false;
+  std::string body;
 };
 
-void plain(Response& res, int status, const char* text) {
-  res.status = status;
-  res.set_content(text, "text/plain; charset=utf-8");
+watchedConnection* watcherOf(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<watchedConnection*>(info->socket_context) : nullptr;
 }
 
-// True when the request carries a body that has not been read.
-bool bodyPending(const Request& req) {
-  if (req.has_header("Transfer-Encoding")) return true;
-  return req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0";
+std::string_view headerValue(MHD_Connection* c, MHD_ValueKind kind, const char* name) {
+  const char* value = nullptr;
+  size_t size = 0;
+  if (MHD_lookup_connection_value_n(c, kind, name, std::strlen(name), &value, &size) != MHD_YES || !value)
+    return {};
+  return {value, size};
 }
 
-// Sends the answer and then closes the connection. Used when the request's
-// body was left unread (or read only in part), since what follows it on
-// the connection is not a request.
-void closeAfter(Response& res) {
-  auto body = std::make_shared<std::string>(std::move(res.body));
-  res.body.clear();
-  std::string type = res.get_header_value("Content-Type");
-  res.headers.erase("Content-Type");
-  res.set_header("Connection", "close");
-  res.set_content_provider(body->size(), type,
-                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                             sink.write(body->data() + offset, length);
-                             return false;  // a failed write ends the connection
-                           });
+bool keyMatches(std::string_view a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool hostOK(const Request& req) { return req.get_header_value("Host") == serverAddress; }
+bool hostOK(MHD_Connection* c) { return headerValue(c, MHD_HEADER_KIND, "Host") == serverAddress; }
+
+// Queues a reply; a reply sent before the request's body was read closes
+// the connection, since what follows on it is not a request.
+MHD_Result send(MHD_Connection* c, exchange* ex, unsigned status, MHD_Response* res) {
+  if (!res) return MHD_NO;
+  if (ex->bodyExpected) MHD_add_response_header(res, MHD_HTTP_HEADER_CONNECTION, "close");
+  MHD_Result queued = MHD_queue_response(c, status, res);
+  MHD_destroy_response(res);
+  ex->answered = true;
+  replyQueued(watcherOf(c));
+  return queued;
+}
+
+MHD_Response* textReply(std::string_view text, const char* type) {
+  MHD_Response* res = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()),
+                                                      MHD_RESPMEM_MUST_COPY);
+  if (res) MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+  return res;
+}
+
+MHD_Result plain(MHD_Connection* c, exchange* ex, unsigned status, const char* text) {
+  return send(c, ex, status, textReply(text, "text/plain; charset=utf-8"));
+}
 
 // The picture file name: letters, digits, '-', '_' and '.', so that it can
 // only name a file directly inside the blobs folder.
-bool validID(const std::string& id) {
+bool validID(std::string_view id) {
   if (id.empty()) return false;
   for (char c : id)
     if (!(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
@@ -94,103 +123,246 @@ std::string httpDate(time_t t) {
   return buf;
 }
 
-// A missing or unreadable file is not found; ranges are applied by the
-// HTTP library, If-Modified-Since here.
-void servePicture(const std::string& id, const Request& req, Response& res) {
+// Sent from the file itself, one range at most; a missing or unreadable
+// file is not found.
+MHD_Result servePicture(MHD_Connection* c, exchange* ex, const std::string& id) {
   int fd = open(app::blobPath(id, "png").c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) close(fd);
-    return plain(res, 404, "not available");
+    return plain(c, ex, MHD_HTTP_NOT_FOUND, kNotAvailable);
   }
-  std::string data(static_cast<size_t>(st.st_size), '\0');
-  size_t got = 0;
-  while (got < data.size()) {
-    ssize_t n = read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fd);
-  data.resize(got);
-
-  res.set_header("Cache-Control", "private, max-age=86400");
-  res.set_header("Last-Modified", httpDate(st.st_mtime));
-  std::string since = req.get_header_value("If-Modified-Since");
+  auto size = static_cast<uint64_t>(st.st_size);
+  std::string modified = httpDate(st.st_mtime);
+  std::string since(headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_MODIFIED_SINCE));
   struct tm tm {};
+  unsigned status = MHD_HTTP_OK;
+  uint64_t first = 0, length = size;
+  MHD_Response* res;
   if (!since.empty() && strptime(since.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm) &&
       st.st_mtime <= timegm(&tm)) {
-    res.status = 304;
-    return;
-  }
-  res.set_content(std::move(data), "image/png");
-}
-
-void servePage(Response& res) {
-  res.status = 200;
-  res.set_header("Cache-Control", "no-store");
-  res.set_header("Content-Security-Policy", kPageSecurity);
-  std::string_view page = web::Page();
-  res.set_content(page.data(), page.size(), "text/html; charset=utf-8");
-}
-
-void answerAPI(const std::string& kind, const apiRequest& req, Response& res) {
-  std::string body;
-  if (!serveAPI(kind, req, &body)) return plain(res, 404, "not available");
-  res.status = 200;
-  res.set_content(std::move(body), "application/json");
-}
-
-// Everything but a POST to the API that passed the checks, which returns
-// Unhandled and goes on to readAPI, where its body is read.
-httplib::Server::HandlerResponse route(const Request& req, Response& res) {
-  // Only a picture answer honours ranges; the rest is always sent whole.
-  if (req.path.rfind("/img/", 0) != 0) const_cast<Request&>(req).ranges.clear();
-  if (req.path.rfind("/api/", 0) == 0) {
-    if (!sameKey(req.get_header_value("X-VYR-Key"), accessKey) || !hostOK(req)) {
-      plain(res, 403, "not available");
-    } else if (req.method == "POST") {
-      return httplib::Server::HandlerResponse::Unhandled;
-    } else {
-      answerAPI(req.path.substr(5), apiRequest(), res);
-    }
+    close(fd);
+    status = MHD_HTTP_NOT_MODIFIED;
+    res = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
   } else {
-    bool allowed = sameKey(req.get_param_value("k"), accessKey) && hostOK(req);
-    if (allowed && req.path == "/") {
-      servePage(res);
-    } else if (allowed && req.path.rfind("/img/", 0) == 0 && validID(req.path.substr(5))) {
-      servePicture(req.path.substr(5), req, res);
-    } else {
-      plain(res, 403, "not available");
+    std::string_view range = headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
+    switch (readRange(range, size, &first, &length)) {
+      case rangeAsk::unsatisfiable: {
+        close(fd);
+        MHD_Response* refused = textReply("range not satisfiable", "text/plain; charset=utf-8");
+        if (refused)
+          MHD_add_response_header(refused, MHD_HTTP_HEADER_CONTENT_RANGE,
+                                  ("bytes */" + std::to_string(size)).c_str());
+        return send(c, ex, MHD_HTTP_RANGE_NOT_SATISFIABLE, refused);
+      }
+      case rangeAsk::part:
+        status = MHD_HTTP_PARTIAL_CONTENT;
+        break;
+      case rangeAsk::whole:
+        break;
+    }
+    res = MHD_create_response_from_fd_at_offset64(length, fd, first);  // owns fd
+    if (!res) {
+      close(fd);
+      return MHD_NO;
+    }
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, "image/png");
+    MHD_add_response_header(res, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
+    if (status == MHD_HTTP_PARTIAL_CONTENT) {
+      std::string span = "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) +
+                         "/" + std::to_string(size);
+      MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_RANGE, span.c_str());
     }
   }
-  if (bodyPending(req)) closeAfter(res);
-  return httplib::Server::HandlerResponse::Handled;
+  if (res) {
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, "private, max-age=86400");
+    MHD_add_response_header(res, MHD_HTTP_HEADER_LAST_MODIFIED, modified.c_str());
+  }
+  return send(c, ex, status, res);
 }
 
-// A POST to the API with the right key and Host: the body is read up to
-// the limit and decoded, then the kind runs.
-void readAPI(const Request& req, Response& res, const httplib::ContentReader* reader) {
-  std::string body = req.body;  // read already when no reader is given
-  bool complete = true;
-  if (reader && bodyPending(req)) {
-    if (req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
-      complete = false;  // refused unread
-    } else {
-      complete = (*reader)([&](const char* data, size_t n) {
-        if (body.size() + n > kMaxBody) return false;
-        body.append(data, n);
-        return true;
-      });
+MHD_Result servePage(MHD_Connection* c, exchange* ex) {
+  std::string_view page = web::Page();
+  MHD_Response* res = MHD_create_response_from_buffer(page.size(), const_cast<char*>(page.data()),
+                                                      MHD_RESPMEM_PERSISTENT);
+  if (res) {
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(res, "Content-Security-Policy", kPageSecurity);
+  }
+  return send(c, ex, MHD_HTTP_OK, res);
+}
+
+MHD_Result answerAPI(MHD_Connection* c, exchange* ex, const std::string& kind, const apiRequest& req) {
+  std::string body;
+  requestRunning(watcherOf(c));
+  if (!serveAPI(kind, req, &body)) return plain(c, ex, MHD_HTTP_NOT_FOUND, kNotAvailable);
+  return send(c, ex, MHD_HTTP_OK, textReply(body, "application/json"));
+}
+
+// The HTTP library takes a reply only before a body is read or after the
+// whole of it; a chunked body that passes the limit is refused at once with
+// this reply, written on the socket before the library closes it.
+void refuseMidBody(MHD_Connection* c, exchange* ex) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+  ex->answered = true;
+  if (!info) return;
+  static const char reply[] =
+      "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 11\r\n\r\nbad request";
+  ssize_t ignored = ::send(info->connect_fd, reply, sizeof reply - 1, MSG_NOSIGNAL);
+  (void)ignored;
+}
+
+MHD_Result countHeader(void* cls, MHD_ValueKind, const char*, size_t, const char*, size_t) {
+  ++*static_cast<size_t*>(cls);
+  return MHD_YES;
+}
+
+// The request's head has arrived: refuse it, answer it, or wait for the
+// body of an API POST.
+MHD_Result firstLook(MHD_Connection* c, exchange* ex, const std::string& path, const std::string& method) {
+  ex->looked = true;
+  std::string_view length = headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  size_t headers = 0;
+  MHD_get_connection_values_n(c, MHD_HEADER_KIND, countHeader, &headers);
+  if (headers > kMaxHeaders) {
+    ex->bodyExpected = true;  // closes the connection
+    return plain(c, ex, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "too many header lines");
+  }
+  // A NUL in the path would cut it short once unescaped.
+  bool cleanPath = ex->rawPath.find("%00") == std::string::npos;
+
+  if (path.rfind("/api/", 0) == 0) {
+    if (!cleanPath || !keyMatches(headerValue(c, MHD_HEADER_KIND, "X-VYR-Key"), accessKey) || !hostOK(c))
+      return plain(c, ex, MHD_HTTP_FORBIDDEN, kNotAvailable);
+    if (method != "POST") return answerAPI(c, ex, path.substr(5), apiRequest());
+    uint64_t declared = 0;
+    auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), declared);
+    if (!length.empty() && (ec != std::errc() || end != length.data() + length.size() || declared > kMaxBody))
+      return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);  // refused unread
+    return MHD_YES;  // the body follows
+  }
+  bool allowed = cleanPath && keyMatches(headerValue(c, MHD_GET_ARGUMENT_KIND, "k"), accessKey) && hostOK(c);
+  if (allowed && path == "/") return servePage(c, ex);
+  if (allowed && path.rfind("/img/", 0) == 0 && validID(std::string_view(path).substr(5)))
+    return servePicture(c, ex, path.substr(5));
+  return plain(c, ex, MHD_HTTP_FORBIDDEN, kNotAvailable);
+}
+
+MHD_Result handle(MHD_Connection* c, exchange* ex, const std::string& path, const std::string& method,
+                  const char* upload, size_t* uploadSize) {
+  if (!ex->started) {
+    ex->started = true;
+    std::string_view length = headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    ex->bodyExpected = !headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING).empty() ||
+                       (!length.empty() && length != "0");
+    // A reply queued now would end the connection after it: a request with
+    // no body is answered on the next call, once it is read whole.
+    if (!ex->bodyExpected) return MHD_YES;
+    return firstLook(c, ex, path, method);
+  }
+  if (*uploadSize > 0) {
+    size_t n = *uploadSize;
+    *uploadSize = 0;
+    if (ex->answered) return MHD_YES;  // the rest of a refused body
+    if (ex->body.size() + n > kMaxBody) {  // only a chunked body gets here
+      ex->body = std::string();
+      refuseMidBody(c, ex);
+      return MHD_NO;  // closes the connection
     }
+    ex->body.append(upload, n);
+    return MHD_YES;
+  }
+  if (ex->answered) return MHD_YES;
+  ex->bodyExpected = false;  // read whole
+  if (!ex->looked) {
+    MHD_Result looked = firstLook(c, ex, path, method);
+    if (ex->answered || looked != MHD_YES) return looked;
   }
   apiRequest request;
-  if (!complete || !decodeRequest(body, &request)) {
-    plain(res, 400, "bad request");
-    if (!complete) closeAfter(res);
-    return;
+  if (!decodeRequest(ex->body, &request)) return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);
+  return answerAPI(c, ex, path.substr(5), request);
+}
+
+MHD_Result onRequest(void*, MHD_Connection* c, const char* url, const char* method, const char*,
+                     const char* upload, size_t* uploadSize, void** context) {
+  auto* ex = static_cast<exchange*>(*context);
+  if (!ex) return MHD_NO;
+  try {
+    return handle(c, ex, url ? url : "", method ? method : "", upload, uploadSize);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantory: a request to %s failed: %s\n", url ? url : "?", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "vantory: a request to %s failed\n", url ? url : "?");
   }
-  answerAPI(req.path.substr(5), request, res);
+  *uploadSize = 0;
+  if (ex->answered) return MHD_NO;
+  ex->bodyExpected = true;  // the connection's state is unknown: close it
+  return plain(c, ex, MHD_HTTP_INTERNAL_SERVER_ERROR, kFailed);
+}
+
+// Called once the request line is read: starts the request's record.
+void* onRequestLine(void*, const char* uri, MHD_Connection*) {
+  auto* ex = new (std::nothrow) exchange;
+  if (ex && uri) {
+    std::string_view raw(uri);
+    ex->rawPath.assign(raw.substr(0, std::min(raw.find('?'), raw.size())));
+  }
+  return ex;
+}
+
+void onRequestDone(void*, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
+  delete static_cast<exchange*>(*context);
+  *context = nullptr;
+  requestDone(watcherOf(c));
+}
+
+void onConnection(void*, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    *socketContext = info ? watchConnection(info->connect_fd) : nullptr;
+  } else {
+    forgetConnection(static_cast<watchedConnection*>(*socketContext));
+    *socketContext = nullptr;
+  }
+}
+
+// Raises the soft descriptor limit to the hard one; returns the limit.
+rlim_t raiseFileLimit() {
+  struct rlimit lim;
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
+  if (lim.rlim_cur < lim.rlim_max) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+  }
+  return lim.rlim_cur;
+}
+
+unsigned connectionCap(rlim_t files) {
+  if (files < kReservedFiles + 32) return 16;
+  return static_cast<unsigned>(std::min<rlim_t>(kMaxConnections, files - kReservedFiles));
+}
+
+// A listening socket on 127.0.0.1 at a port the system chooses; -1 with
+// errno set on failure.
+int listenLoopback(int* port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, kBacklog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  *port = ntohs(addr.sin_port);
+  return fd;
 }
 
 std::string randomKey(std::string* err) {
@@ -221,26 +393,18 @@ void writeAddressFile(const char* path, const std::string& address) {
 
 }  // namespace
 
-bool sameKey(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+bool sameKey(const std::string& a, const std::string& b) { return keyMatches(a, b); }
 
 std::string startServer(std::string* err) {
-  // Lives as long as the process: the server is never stopped.
-  auto* srv = new httplib::Server();
-  srv->new_task_queue = [] { return new ThreadPerTask(); };
-  // Answers go out in more than one write; without this the second waits
-  // for the client's delayed acknowledgement.
-  srv->set_tcp_nodelay(true);
-  int port = srv->bind_to_any_port("127.0.0.1");
-  if (port < 0) {
+  int port = 0;
+  int listener = listenLoopback(&port);
+  if (listener < 0) {
     *err = std::string("could not listen on 127.0.0.1: ") + std::strerror(errno);
-    delete srv;
     return "";
   }
   accessKey = randomKey(err);
   if (accessKey.empty()) {
-    delete srv;
+    close(listener);
     return "";
   }
   serverAddress = "127.0.0.1:" + std::to_string(port);
@@ -258,13 +422,26 @@ std::string startServer(std::string* err) {
   }
   pageAddress = "http://" + serverAddress + "/?k=" + accessKey;
 
-  srv->set_pre_routing_handler(route);
-  const char* anyAPI = R"(/api/[\s\S]*)";
-  srv->Post(anyAPI, [](const Request& req, Response& res, const httplib::ContentReader& reader) {
-    readAPI(req, res, &reader);
-  });
-  srv->Post(anyAPI, [](const Request& req, Response& res) { readAPI(req, res, nullptr); });
-  std::thread([srv] { srv->listen_after_bind(); }).detach();
+  // Every connection has a thread of its own, so that a request that waits
+  // long (an AI action) holds up no other; a connection beyond the cap, or
+  // one that cannot get a thread, is closed at once. Lives as long as the
+  // process: the server is never stopped.
+  startWatching();
+  unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
+  MHD_Daemon* daemon = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, onRequest, nullptr,
+      MHD_OPTION_LISTEN_SOCKET, listener,
+      MHD_OPTION_CONNECTION_LIMIT, connectionCap(raiseFileLimit()),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kHeadMemory,
+      MHD_OPTION_URI_LOG_CALLBACK, onRequestLine, nullptr,
+      MHD_OPTION_NOTIFY_COMPLETED, onRequestDone, nullptr,
+      MHD_OPTION_NOTIFY_CONNECTION, onConnection, nullptr,
+      MHD_OPTION_END);
+  if (!daemon) {
+    *err = "could not start serving on " + serverAddress;
+    close(listener);
+    return "";
+  }
   return pageAddress;
 }
 

@@ -60,17 +60,28 @@ export async function setUp() {
 export const pageURL = (app, extra = '') => 'http://' + app.addr + '/?k=' + KEY + extra;
 
 // Opens the page; page.calls collects { kind, body } of every API call.
-// prepare(page) runs before the page loads.
+// prepare(page) runs before the page loads. The page closes only once its
+// API calls are answered: a call held by intercept when its page closes
+// would otherwise go on to the core a second time, after the test.
 export async function openPage(env, extra = '&view=panel', viewport = { width: 1200, height: 330 }, prepare) {
   const page = await env.ctx.newPage();
   await page.setViewportSize(viewport);
   if (prepare) await prepare(page);
   page.calls = [];
+  const open = new Set();
   page.on('pageerror', (e) => env.errors.push(e.message));
   page.on('request', (r) => {
     const m = /\/api\/(\w+)$/.exec(r.url());
-    if (m) page.calls.push({ kind: m[1], body: JSON.parse(r.postData() || '{}') });
+    if (!m) return;
+    page.calls.push({ kind: m[1], body: JSON.parse(r.postData() || '{}') });
+    open.add(r);
   });
+  for (const ended of ['requestfinished', 'requestfailed']) page.on(ended, (r) => open.delete(r));
+  const close = page.close.bind(page);
+  page.close = async (options) => {
+    await waitFor(() => open.size === 0, 10000);
+    return close(options);
+  };
   await page.goto(pageURL(env.app, extra));
   return page;
 }

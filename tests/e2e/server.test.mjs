@@ -64,6 +64,8 @@ test('page, picture and API requests are let in only with the key and the exact 
     ['api, kind with slash', { method: 'POST', path: '/api/state/x', headers: api_, body: '{}' }, 404, NA],
     ['api, empty body', { method: 'POST', path: '/api/state', headers: api_, body: '' }, 400, BAD],
     ['api, not JSON', { method: 'POST', path: '/api/state', headers: api_, body: 'what=paste' }, 400, BAD],
+    ['api, multipart body', { method: 'POST', path: '/api/do', body: '--b\r\nContent-Disposition: form-data; name="what"\r\n\r\npin\r\n--b--\r\n',
+      headers: { ...api_, 'Content-Type': 'multipart/form-data; boundary=b' } }, 400, BAD],
     ['api, wrong member type', { method: 'POST', path: '/api/do', headers: api_, body: '{"what":["pin"]}' }, 400, BAD],
     ['api, bad body beats unknown kind', { method: 'POST', path: '/api/nothing', headers: api_, body: '[' }, 400, BAD],
     ['api, outside /api/', { method: 'POST', path: '/api', headers: api_, body: '{}' }, 403, NA],

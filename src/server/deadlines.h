@@ -1,0 +1,28 @@
+// Deadlines for the server's connections. A connection must deliver each
+// request (head and body) in time, and take its reply in time; one that
+// does not is cut, so that slow or silent clients cannot hold connections
+// for ever. While a request is being carried out there is no deadline (an
+// AI action may take a minute and a half). One watcher thread checks.
+#pragma once
+
+namespace server {
+
+struct watchedConnection;
+
+// A connection was accepted on socket fd: it has kFirstRequest to send its
+// first request.
+watchedConnection* watchConnection(int fd);
+// Its request is read whole and is being carried out: no deadline.
+void requestRunning(watchedConnection* w);
+// Its reply is queued: it has kReply to take it.
+void replyQueued(watchedConnection* w);
+// Its request is done: it has kNextRequest (idle time included) to send
+// the next one on the same connection.
+void requestDone(watchedConnection* w);
+// The connection is closing; w is freed. Called before its socket closes.
+void forgetConnection(watchedConnection* w);
+
+// Starts the watcher thread; call once.
+void startWatching();
+
+}  // namespace server

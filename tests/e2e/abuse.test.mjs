@@ -1,0 +1,166 @@
+// The server against a local program that tries to knock it over: slow
+// clients, endless heads, many ranges, huge pastes and pipelined
+// requests. After each, the server still answers and its memory
+// returns to where it was.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import net from 'node:net';
+import { start, request, api, waitFor, KEY } from '../lib.mjs';
+
+let app;
+before(async () => { app = await start(); });
+after(async () => { await app?.stop(); });
+
+const MB = 1024 * 1024;
+
+// The program's resident memory in bytes.
+function rss() {
+  const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${app.proc.pid}/status`, 'utf8'));
+  return Number(m[1]) * 1024;
+}
+
+// Waits until the memory is back within a few MB of where it was.
+async function memoryReturns(base) {
+  const back = await waitFor(() => rss() < base + 8 * MB, 10000);
+  assert.ok(back, `memory stayed at ${(rss() / MB).toFixed(1)} MB, was ${(base / MB).toFixed(1)} MB`);
+}
+
+// A state request answered within a second.
+async function stateAnswers() {
+  let timer;
+  const late = new Promise((r) => { timer = setTimeout(() => r('no answer within a second'), 1000); });
+  try {
+    const reply = await Promise.race([api(app, 'state'), late]);
+    assert.equal(reply.ok, true, String(reply));
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+function connect() {
+  const [host, port] = app.addr.split(':');
+  const s = net.connect(Number(port), host);
+  s.out = '';
+  s.on('data', (d) => (s.out += d));
+  s.on('error', () => {});
+  s.ended = new Promise((r) => s.on('close', r));
+  return new Promise((r) => s.once('connect', () => r(s)));
+}
+
+// Sends text on a fresh connection; resolves what came back once the
+// server closed it (or ms passed).
+async function exchange(text, ms = 5000) {
+  const s = await connect();
+  s.write(text);
+  const timer = setTimeout(() => s.destroy(), ms);
+  await s.ended;
+  clearTimeout(timer);
+  return s.out;
+}
+
+const statusesOf = (out) => [...out.matchAll(/HTTP\/1\.1 (\d{3})/g)].map((m) => Number(m[1]));
+
+test('slow clients are cut at their deadline and never crowd out the others', async () => {
+  const base = rss();
+  const slow = [];
+  for (let i = 0; i < 400; i++) slow.push(await connect());
+  // Each sends its head a byte at a time, never finishing it.
+  const head = `POST /api/state HTTP/1.1\r\nHost: ${app.addr}\r\nX-Slow: ` + 'x'.repeat(1000);
+  let sent = 0;
+  const drip = setInterval(() => { for (const s of slow) s.write(head[sent % head.length]); sent++; }, 500);
+  try {
+    await stateAnswers();
+    await stateAnswers();
+    const cut = await waitFor(() => slow.every((s) => s.destroyed || s.readyState === 'closed'), 25000);
+    assert.ok(cut, 'slow clients still connected');
+  } finally {
+    clearInterval(drip);
+    for (const s of slow) s.destroy();
+  }
+  await stateAnswers();
+  await memoryReturns(base);
+});
+
+test('request heads are bounded in lines and length', async () => {
+  const base = rss();
+  const start_ = `GET /api/state HTTP/1.1\r\nHost: ${app.addr}\r\nX-VYR-Key: ${KEY}\r\n`;
+  // More header lines than allowed, each short.
+  const many = await exchange(start_ + 'X-A: b\r\n'.repeat(150) + '\r\n');
+  assert.deepEqual(statusesOf(many), [431]);
+
+  // A million header lines, and a line with no end: refused long before the
+  // end, without holding what was sent.
+  for (const [what, first, piece] of [
+    ['header flood', start_, 'X-A: b\r\n'.repeat(8192)],
+    ['endless line', 'GET /', 'a'.repeat(64 * 1024)],
+  ]) {
+    const s = await connect();
+    s.write(first);
+    let peak = 0;
+    for (let i = 0; i < 1000 && !s.destroyed && s.readyState === 'open'; i++) {
+      if (!s.write(piece)) await Promise.race([new Promise((r) => s.once('drain', r)), s.ended]);
+      if (i % 100 === 0) peak = Math.max(peak, rss());
+    }
+    const closed = await Promise.race([s.ended.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
+    s.destroy();
+    // The refusal may be lost to the reset that the rest of the flood causes.
+    const [status] = statusesOf(s.out);
+    assert.ok(closed, `${what}: the server kept reading`);
+    assert.ok(status === undefined || [400, 414, 431].includes(status), `${what}: ${s.out.slice(0, 80)}`);
+    assert.ok(peak < base + 32 * MB, `${what}: memory rose to ${(peak / MB).toFixed(1)} MB`);
+  }
+  await stateAnswers();
+  await memoryReturns(base);
+});
+
+test('pipelined requests are all answered, in order', async () => {
+  const get = (path, extra = '') => `GET ${path} HTTP/1.1\r\nHost: ${app.addr}\r\nX-VYR-Key: ${KEY}\r\n${extra}\r\n`;
+  const out = await exchange(get('/api/state') + get('/api/nothing') + get(`/?k=${KEY}`) +
+    get('/api/state', 'Connection: close\r\n'));
+  assert.deepEqual(statusesOf(out), [200, 404, 200, 200]);
+});
+
+test('a picture is sent whole for many ranges, and one range at most is cut out', async () => {
+  const base = rss();
+  const id = '20240102030405-feedbeef';
+  mkdirSync(join(app.data, 'blobs'), { recursive: true });
+  const size = MB;
+  writeFileSync(join(app.data, 'blobs', id + '.png'), Buffer.alloc(size, 7));
+  const path = `/img/${id}?k=${KEY}`;
+  const ask = (range) => request(app.addr, { path, headers: { Range: range } });
+
+  const many = await ask('bytes=' + Array(400).fill(`0-${size - 1}`).join(','));
+  assert.deepEqual([many.status, many.headers['content-length']], [200, String(size)]);
+  const one = await ask('bytes=10-19');
+  assert.deepEqual([one.status, one.headers['content-range'], one.body.length], [206, `bytes 10-19/${size}`, 10]);
+  const beyond = await ask(`bytes=${size}-`);
+  assert.deepEqual([beyond.status, beyond.headers['content-range']], [416, `bytes */${size}`]);
+  await memoryReturns(base);
+});
+
+test('pasting one large card many times over is refused with a sentence', async () => {
+  const { id } = await api(app, 'do', { what: 'testAdd', word: 'x'.repeat(1000000), name: 'Notes' });
+  const base = rss();
+  const reply = await api(app, 'do', { what: 'pasteMany', ids: Array(400).fill(id) });
+  assert.equal(reply.ok, false);
+  assert.equal(reply.msg, 'Together these cards are too long to paste. Choose fewer of them.');
+  const card = (await api(app, 'list')).items.find((c) => c.id === id);
+  assert.equal(card.uses, 0);
+  await memoryReturns(base);
+  await api(app, 'do', { what: 'clear', word: 'all' });
+});
+
+test('an action sent once is carried out once, also on a reused connection', async () => {
+  await api(app, 'do', { what: 'clear', word: 'all' });
+  // Warm a kept-alive connection, let it idle, then send the action on it.
+  await api(app, 'state');
+  await new Promise((r) => setTimeout(r, 1500));
+  const reply = await api(app, 'do', { what: 'useText', q: 'said once', name: 'Edited' });
+  assert.equal(reply.ok, true, reply.msg);
+  await new Promise((r) => setTimeout(r, 500));  // room for a repeat to land
+  const cards = (await api(app, 'list')).items.filter((c) => c.preview === 'said once' || c.app === 'Edited');
+  assert.equal(cards.length, 1);
+  assert.equal(cards[0].uses, 1);
+});
