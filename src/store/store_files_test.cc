@@ -177,17 +177,15 @@ TEST_F(StoreTest, MakeOwnerOnlyTightensFilesButNotLinkedOnes) {
 }
 
 TEST_F(StoreTest, RemoveOrphansKeepsEveryFileACardNames) {
-  Item pic;
-  pic.Kind = "image";
-  pic.Sig = Sig("image", "png");
-  std::string picId = s->Add({{"png", "png"}}, pic)->ID;
-  Item rich = text("rich");
-  rich.Rich = {"rtf", "html"};
-  std::string richId = s->Add({{"rtf", "r"}, {"html", "h"}}, rich)->ID;
-  ASSERT_EQ(s->Save(), "");
-  // Left by a crash between writing a blob and the save.
-  write("blobs/20250101000000-deadbeef.png", "lost");
-  write("blobs/" + picId + ".html", "no such form on the card");
+  const std::string picId = "20250101000001-aaaaaaaa", richId = "20250101000002-bbbbbbbb";
+  write("history.json", R"([{"id":")" + picId + R"(","kind":"image","ts":1,"sig":"a"},)" +
+                            R"({"id":")" + richId +
+                            R"(","kind":"text","text":"t","rich":["rtf","html"],"ts":2,"sig":"b"}])");
+  for (const std::string& name : {picId + ".png", richId + ".rtf", richId + ".html",
+                                  // Left by a crash between writing a blob and the save.
+                                  std::string("20250101000003-cccccccc.png"),
+                                  picId + ".html"})
+    write("blobs/" + name, "bytes");
   std::filesystem::create_directory(path("blobs/folder"));
 
   reopen();
@@ -195,7 +193,7 @@ TEST_F(StoreTest, RemoveOrphansKeepsEveryFileACardNames) {
   EXPECT_TRUE(exists("blobs/" + picId + ".png"));
   EXPECT_TRUE(exists("blobs/" + richId + ".rtf"));
   EXPECT_TRUE(exists("blobs/" + richId + ".html"));
-  EXPECT_FALSE(exists("blobs/20250101000000-deadbeef.png"));
+  EXPECT_FALSE(exists("blobs/20250101000003-cccccccc.png"));
   EXPECT_FALSE(exists("blobs/" + picId + ".html"));
   EXPECT_TRUE(exists("blobs/folder"));
   EXPECT_EQ(s->RemoveOrphans(), 0);
