@@ -1,6 +1,9 @@
 # make run: install what is missing, build, start Vantory.
 # make test: install what is missing, build, run every test.
 # make bench: build and run the benchmarks.
+# make test-sanitize: the unit and end-to-end tests under ASan and UBSan
+#   (clang, in build-sanitize), then every fuzz target for 10 s.
+# make fuzz: every fuzz target for FUZZ_SECONDS (default 300).
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -9,11 +12,18 @@ DEB_PACKAGES = build-essential cmake pkg-config ccache \
   libre2-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng \
-  chromium
+  chromium clang libclang-rt-14-dev
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: run test bench build deps node-deps configure clean
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_SECONDS ?= 300
+# Leaks of the test programs count; a program ended through its Quit path
+# leaves by _Exit and is not checked for them.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: run test bench build deps node-deps configure clean test-sanitize build-sanitize fuzz
 
 run: deps build
 	./$(BUILD)/vantory
@@ -50,5 +60,19 @@ $(BUILD)/CMakeCache.txt:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+build-sanitize: deps
+	test -f $(SANITIZE_BUILD)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVANTORY_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+test-sanitize: node-deps build-sanitize
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+	$(SANITIZE_ENV) VANTORY_BINARY=$(abspath $(SANITIZE_BUILD))/vantory \
+	  node --test --test-concurrency=1 tests/e2e/
+	$(SANITIZE_ENV) ./fuzz/run $(SANITIZE_BUILD) 10
+
+fuzz: build-sanitize
+	$(SANITIZE_ENV) ./fuzz/run $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
