@@ -3,6 +3,9 @@
 # make bench: build and run the benchmarks.
 # make install: installs the program, its desktop entry and icons (PREFIX).
 # make deb: builds a Debian package of the program in build/.
+# make test-sanitize: the unit and end-to-end tests under ASan and UBSan
+#   (clang, in build-sanitize), then every fuzz target for 10 s.
+# make fuzz: every fuzz target for FUZZ_SECONDS (default 300).
 
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -15,11 +18,19 @@ DEB_PACKAGES = build-essential cmake pkg-config ccache \
   chromium \
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
   libx11-dev libxfixes-dev libxtst-dev libxi-dev \
-  xvfb openbox dbus xclip xdotool
+  xvfb openbox dbus xclip xdotool \
+  clang libclang-rt-14-dev
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: run test bench build deps node-deps configure clean install deb
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_SECONDS ?= 300
+# Leaks of the test programs count; a program ended through its Quit path
+# leaves by _Exit and is not checked for them.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: run test bench build deps node-deps configure clean install deb test-sanitize build-sanitize fuzz
 
 run: deps build
 	./$(BUILD)/vantory
@@ -62,5 +73,19 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
+build-sanitize: deps
+	test -f $(SANITIZE_BUILD)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVANTORY_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+test-sanitize: node-deps build-sanitize
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+	$(SANITIZE_ENV) VANTORY_BINARY=$(abspath $(SANITIZE_BUILD))/vantory \
+	  node --test --test-concurrency=1 tests/e2e/
+	$(SANITIZE_ENV) ./fuzz/run $(SANITIZE_BUILD) 10
+
+fuzz: build-sanitize
+	$(SANITIZE_ENV) ./fuzz/run $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -73,6 +73,8 @@ export function request(addr, { method = 'GET', path = '/', headers = {}, body }
         res.on('data', (c) => chunks.push(c));
         res.on('end', () =>
           resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString('utf8') }));
+        // A connection cut in the middle of the reply (the program ended).
+        res.on('close', () => { if (!res.complete) reject(new Error('reply cut off')); });
       });
     req.on('error', reject);
     if (body !== undefined) req.write(body);

@@ -1,15 +1,15 @@
 #include "app/core.h"
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "app/instance.h"
+#include "store/disk.h"
 
 namespace app {
 
@@ -29,61 +29,9 @@ std::unique_ptr<store::Store> history;
 
 namespace {
 
-// The whole content of a regular file; false when it cannot be read. Other
-// kinds of file (a folder, a pipe) are not read.
-bool readFile(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  out->clear();
-  char buf[65536];
-  while (ok) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    out->append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return ok;
-}
-
-// Writes the file in place, whole, owner-only.
-void writeFile(const std::string& path, const std::string& data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  fchmod(fd, 0600);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
-}
-
-// Makes the folder and any missing parents, owner-only. Returns an error
-// text, empty on success.
-std::string makeFolders(const std::string& path) {
-  for (size_t pos = 1; pos <= path.size(); pos++) {
-    if (pos < path.size() && path[pos] != '/') continue;
-    std::string part = path.substr(0, pos);
-    if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    return "mkdir " + part + ": " + std::strerror(errno);
-  }
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "stat " + path + ": " + std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return "mkdir " + path + ": " + std::strerror(ENOTDIR);
-  return "";
 }
 
 std::string env(const char* name) {
@@ -117,7 +65,7 @@ std::string dataFolder(std::string* err) {
   return err->empty() ? root + "/Vantory" : "";
 }
 
-std::string initData() {
+std::string initData(bool* running) {
   std::string err;
   std::string root = dataRoot(&err);
   if (!err.empty()) return err;
@@ -126,15 +74,26 @@ std::string initData() {
   if (!exists(plain) && exists(old)) rename(old.c_str(), plain.c_str());
   dataDir = dataFolder(&err);
 
-  err = makeFolders(dataDir);
+  err = store::makeDirs(dataDir);
   if (!err.empty()) return err;
+  if (!claimDataDir(dataDir)) {
+    if (running) *running = true;
+    return running ? "" : "another Vantory runs on this folder";
+  }
+  // A folder moved into place keeps the modes it had.
+  store::makeOwnerOnly(dataDir);
 
   settings = Settings();
   std::string text;
-  if (readFile(dataDir + "/settings.json", &text)) decodeSettings(text, &settings);
+  if (store::readFile(dataDir + "/settings.json", &text)) decodeSettings(text, &settings);
 
   history = store::Store::Open(dataDir, &err);
   if (!history) return err.empty() ? "the history could not be opened" : err;
+  store::makeOwnerOnly(dataDir + "/blobs");
+  int orphans = history->RemoveOrphans();
+  if (orphans > 0)
+    std::fprintf(stderr, "Removed %d blob file%s that no card uses.\n", orphans,
+                 orphans == 1 ? "" : "s");
   return "";
 }
 
@@ -145,7 +104,8 @@ void saveSettings() {
   } catch (const std::exception&) {
     return;  // the next change writes the file again
   }
-  writeFile(dataDir + "/settings.json", text);
+  // Failures are ignored: the next change writes the file again.
+  store::replaceFile(dataDir, "settings.json", text);
 }
 
 std::string blobPath(const std::string& id, const std::string& form) {
@@ -162,6 +122,18 @@ void startTask(std::function<void()> action) {
     }).detach();
   } catch (const std::exception&) {
   }
+}
+
+void runPass(const char* loop, bool* reported, const std::function<void()>& pass) {
+  try {
+    pass();
+    return;
+  } catch (const std::exception& e) {
+    if (!*reported) std::fprintf(stderr, "The %s loop failed (%s) and goes on.\n", loop, e.what());
+  } catch (...) {
+    if (!*reported) std::fprintf(stderr, "The %s loop failed and goes on.\n", loop);
+  }
+  *reported = true;
 }
 
 }  // namespace app

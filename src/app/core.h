@@ -46,8 +46,10 @@ std::string dataRoot(std::string* err);
 // The data folder's path, without touching it; an error in *err.
 std::string dataFolder(std::string* err);
 // Makes the data folder ready, loads the settings, opens the store. Returns
-// an error text, empty on success.
-std::string initData();
+// an error text, empty on success. When another process runs on the same
+// data folder, sets *running (when given) and returns before it reads or
+// changes anything in the folder.
+std::string initData(bool* running = nullptr);
 // Writes settings.json from the record; the caller holds appLock (start-up
 // excepted). Failures are ignored.
 void saveSettings();
@@ -56,5 +58,9 @@ std::string blobPath(const std::string& id, const std::string& form);
 // Runs the action on a detached background thread; no exception leaves it.
 // A thread that cannot be made loses the action, as a task that failed would.
 void startTask(std::function<void()> action);
+// Runs one pass of a loop that must go on: an exception ends only the pass.
+// The loop's first failure is reported on standard error, naming the loop;
+// *reported remembers it.
+void runPass(const char* loop, bool* reported, const std::function<void()>& pass);
 
 }  // namespace app

@@ -2,14 +2,21 @@
 // and the settings file.
 #include "app/core.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "app/instance.h"
 
 namespace app {
 namespace {
@@ -139,7 +146,7 @@ TEST_F(DataFolderTest, SettingsFileThatIsAFolder) {
   EXPECT_TRUE(fs::is_directory(dataDir + "/settings.json"));
 }
 
-TEST_F(DataFolderTest, SavedInPlaceOwnerOnly) {
+TEST_F(DataFolderTest, SavedWholeOwnerOnly) {
   ASSERT_EQ(initData(), "");
   std::string path = dataDir + "/settings.json";
   writeFile(path, std::string(5000, ' '));
@@ -148,6 +155,72 @@ TEST_F(DataFolderTest, SavedInPlaceOwnerOnly) {
   saveSettings();
   EXPECT_EQ(readAll(path), encodeSettings(settings));
   EXPECT_EQ(mode(path), 0600);
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+// Holds the data folder's lock as another process would.
+int holdLock(const std::string& folder) {
+  int fd = open((folder + "/vantory.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(DataFolderTest, OneStartPerFolderAndTheSecondTouchesNothing) {
+  bool running = false;
+  ASSERT_EQ(initData(&running), "");
+  EXPECT_FALSE(running);
+  std::string folder = dataDir;
+  EXPECT_EQ(holdLock(folder), -1) << "the first start holds the folder";
+  // This process gives its lock up; another one takes it.
+  ASSERT_TRUE(claimDataDir(dir + "/nowhere"));
+  int other = holdLock(folder);
+  ASSERT_GE(other, 0);
+
+  history.reset();
+  settings = Settings();
+  writeFile(folder + "/settings.json", R"({"maxItems": 7})");
+  writeFile(folder + "/blobs/20250101000000-deadbeef.png", "no card names it");
+  chmod((folder + "/settings.json").c_str(), 0644);
+  chmod(folder.c_str(), 0755);
+  // Nothing is read and nothing changes.
+  EXPECT_EQ(initData(&running), "");
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(history);
+  EXPECT_EQ(settings.MaxItems, Settings().MaxItems);
+  EXPECT_EQ(mode(folder), 0755);
+  EXPECT_EQ(mode(folder + "/settings.json"), 0644);
+  EXPECT_TRUE(fs::exists(folder + "/blobs/20250101000000-deadbeef.png"));
+
+  // Once the other one has ended, the folder is ours and made tidy.
+  close(other);
+  running = false;
+  ASSERT_EQ(initData(&running), "");
+  EXPECT_FALSE(running);
+  EXPECT_EQ(settings.MaxItems, 7);
+  EXPECT_EQ(mode(folder), 0700);
+  EXPECT_EQ(mode(folder + "/settings.json"), 0600);
+  EXPECT_FALSE(fs::exists(folder + "/blobs/20250101000000-deadbeef.png"));
+}
+
+TEST(LoopPass, AnExceptionEndsOnlyThePassAndIsReportedOnce) {
+  bool reported = false;
+  int passes = 0;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; i++) {
+    runPass("test", &reported, [&] {
+      passes++;
+      throw std::runtime_error("disk on fire");
+    });
+  }
+  runPass("test", &reported, [&] { throw 7; });
+  runPass("test", &reported, [&] { passes++; });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The test loop failed (disk on fire) and goes on.\n");
+  EXPECT_EQ(passes, 4);
+  EXPECT_TRUE(reported);
 }
 
 }  // namespace

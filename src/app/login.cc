@@ -74,7 +74,7 @@ std::string programPath(std::string* err) {
     *err = "cannot find executable path";
     return "";
   }
-  return std::string(buf, static_cast<size_t>(n));
+  return livePath(std::string(buf, static_cast<size_t>(n)), err);
 }
 #endif
 
@@ -134,6 +134,19 @@ std::string execArgument(const std::string& path) {
 }
 
 }  // namespace
+
+std::string livePath(const std::string& target, std::string* err) {
+  const std::string deleted = " (deleted)";
+  struct stat st;
+  if (target.size() <= deleted.size() || stat(target.c_str(), &st) == 0 ||
+      target.compare(target.size() - deleted.size(), deleted.size(), deleted) != 0)
+    return target;
+  std::string path = target.substr(0, target.size() - deleted.size());
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+  *err = "The Vantory program was removed while it runs. Start it again from where it is "
+         "installed now.";
+  return "";
+}
 
 std::string agentPath() {
   return homeFolder() + "/Library/LaunchAgents/com.hollisworks.vantoryapp.plist";

@@ -14,6 +14,10 @@ std::string agentPlist(const std::string& program);
 // ~/.config/autostart) and its text (Linux).
 std::string autostartPath();
 std::string autostartEntry(const std::string& program);
+// The program's path from what /proc/self/exe names. A program replaced
+// while it runs is named "<path> (deleted)": then the path itself when a
+// file is there (the new program), else an error in *err.
+std::string livePath(const std::string& target, std::string* err);
 // True when the login item is installed.
 bool loginItem();
 // Installs or removes the login item; returns the message of a failure, or empty.

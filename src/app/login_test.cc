@@ -113,5 +113,29 @@ TEST_F(LoginTest, WriteFailureIsReported) {
   EXPECT_FALSE(loginItem());
 }
 
+TEST_F(LoginTest, ReplacedProgramIsNamedByItsPathOrRefused) {
+  std::string program = dir + "/vantory";
+  std::ofstream(program) << "the new program";
+  struct Case {
+    std::string target, want;  // an empty want: an error
+  };
+  const Case cases[] = {
+      {program, program},
+      {program + " (deleted)", program},
+      {dir + "/gone (deleted)", ""},
+      {dir + "/x", dir + "/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string err;
+    EXPECT_EQ(livePath(c.target, &err), c.want);
+    EXPECT_EQ(err.empty(), !c.want.empty()) << err;
+  }
+  // A file whose own name ends so is that file.
+  std::ofstream(dir + "/odd (deleted)") << "x";
+  std::string err;
+  EXPECT_EQ(livePath(dir + "/odd (deleted)", &err), dir + "/odd (deleted)");
+}
+
 }  // namespace
 }  // namespace app

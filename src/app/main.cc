@@ -5,6 +5,7 @@
 
 #include "app/core.h"
 #include "app/plat.h"
+#include "app/signals.h"
 #include "bridge.h"
 #include "server/server.h"
 #include "shell/linux/backend.h"
@@ -23,12 +24,21 @@ int main(int argc, char** argv) {
   std::string folderErr;
   if (app::desktopBackend && !desktop::claimInstance(app::dataFolder(&folderErr))) return 0;
 
-  std::string err = app::initData();
+  bool running = false;
+  std::string err = app::initData(&running);
+  if (running) {
+    // Another start on this data folder holds it; nothing here was touched.
+    // (The desktop backend instead asks that one to open its settings
+    // window; a folder held by a start without it ends here too.)
+    std::fputs("Vantory is already running.\n", stderr);
+    return 1;
+  }
   if (!err.empty()) {
     // On the main thread the alert returns once it is dismissed.
     app::platAlert("Could not open the history folder: " + err);
     return 1;
   }
+  app::quitOnSignals();
   std::string address = server::startServer(&err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);

@@ -40,10 +40,12 @@ void onReady() {
 }
 
 void housekeepingLoop() {
+  bool reported = false;
   for (int64_t pass = 0;; pass++) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    history->Save();
-    if (pass % 30 == 0) {
+    runPass("housekeeping", &reported, [pass] {
+      history->Save();
+      if (pass % 30 != 0) return;
       int64_t keepDays, maxItems;
       {
         std::lock_guard<std::mutex> lock(appLock);
@@ -51,7 +53,7 @@ void housekeepingLoop() {
         maxItems = settings.MaxItems;
       }
       history->Prune(keepDays, maxItems);
-    }
+    });
   }
 }
 

@@ -139,17 +139,22 @@ void shotPass(std::unordered_set<std::string>* seen, bool toClip) {
 
 void screenshotLoop() {
   std::unordered_set<std::string> seen;
-  for (std::string& path : shotFiles()) seen.insert(std::move(path));
+  bool reported = false;
+  runPass("screenshot", &reported, [&] {
+    for (std::string& path : shotFiles()) seen.insert(std::move(path));
+  });
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    bool on, toClip, paused;
-    {
-      std::lock_guard<std::mutex> lock(appLock);
-      on = settings.Screenshots;
-      toClip = settings.ShotToClip;
-      paused = settings.Paused;
-    }
-    if (on && !paused) shotPass(&seen, toClip);
+    runPass("screenshot", &reported, [&] {
+      bool on, toClip, paused;
+      {
+        std::lock_guard<std::mutex> lock(appLock);
+        on = settings.Screenshots;
+        toClip = settings.ShotToClip;
+        paused = settings.Paused;
+      }
+      if (on && !paused) shotPass(&seen, toClip);
+    });
   }
 }
 

@@ -1,5 +1,6 @@
 #include "store/disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,38 @@ void syncDir(const std::string& path) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+std::string replaceFile(const std::string& dir, const std::string& name, std::string_view data) {
+  std::string path = dir + "/" + name;
+  std::string tmp = path + ".tmp";
+  std::string err = writeFile(tmp, data, true);
+  if (err.empty()) err = renameFile(tmp, path);
+  if (!err.empty()) {
+    unlink(tmp.c_str());
+    return err;
+  }
+  syncDir(dir);
+  return "";
+}
+
+void makeOwnerOnly(const std::string& dir) {
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  struct stat st;
+  if (fstat(dfd, &st) == 0 && (st.st_mode & 07777) != 0700) fchmod(dfd, 0700);
+  DIR* entries = fdopendir(dfd);
+  if (entries == nullptr) {
+    close(dfd);
+    return;
+  }
+  // The folder is owner-only by now, so no one else can swap a file for a
+  // link between the look and the change.
+  while (dirent* e = readdir(entries)) {
+    if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if ((st.st_mode & 07777) != 0600) fchmodat(dfd, e->d_name, 0600, 0);
+  }
+  closedir(entries);  // closes dfd
 }
 
 }  // namespace store

@@ -26,4 +26,14 @@ std::string renameFile(const std::string& from, const std::string& to);
 // ignored.
 void syncDir(const std::string& path);
 
+// Replaces the file in the folder whole, so that a crash leaves either the
+// old content or the new: writes name + ".tmp", flushes it to the disk,
+// renames it over the file and flushes the folder. A failure leaves the old
+// file and no temporary one.
+std::string replaceFile(const std::string& dir, const std::string& name, std::string_view data);
+
+// Makes the folder owner-only (0700) and every regular file directly in it
+// owner-only (0600), where they are not already. Links are not followed.
+void makeOwnerOnly(const std::string& dir);
+
 }  // namespace store

@@ -94,18 +94,15 @@ std::string Store::Save() {
     stats = encodeDays(days);
     dirty = false;
   }
-  writeFile(dir + "/stats.json", stats, false);  // a failure is retried with the next change
-  std::string tmp = dir + "/history.json.tmp";
-  std::string err = writeFile(tmp, history, true);
-  if (err.empty()) err = renameFile(tmp, dir + "/history.json");
+  std::string err = replaceFile(dir, "history.json", history);
+  std::string statsErr = replaceFile(dir, "stats.json", stats);
+  if (err.empty()) err = statsErr;
   if (!err.empty()) {
-    unlink(tmp.c_str());
     // The next housekeeping pass tries again.
     std::lock_guard<std::mutex> lock(mu);
     dirty = true;
     return err;
   }
-  syncDir(dir);
   return "";
 }
 

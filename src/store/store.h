@@ -74,12 +74,18 @@ class Store {
   // cannot be made.
   static std::unique_ptr<Store> Open(const std::string& dir, std::string* err);
 
-  // Writes stats.json and history.json when something changed. Returns an
-  // error text, empty on success. history.json is written to
-  // history.json.tmp, flushed to the disk and renamed over the old file, so
-  // it is always one whole save; after a failure the changed mark is set
-  // again and the next save tries anew. Saves from two threads write in turn.
+  // Writes history.json and stats.json when something changed. Returns an
+  // error text, empty on success. Each is written to a temporary file,
+  // flushed to the disk and renamed over the old file, so it is always one
+  // whole save; after a failure the changed mark is set again and the next
+  // save tries anew. Saves from two threads write in turn.
   std::string Save();
+
+  // Removes the files in blobs/ that belong to no card (left by a crash
+  // between writing a blob and the next save, or by a damaged history);
+  // returns how many. With no cards and a history.json that cannot be
+  // read, nothing is removed: a passing failure never costs the pictures.
+  int RemoveOrphans();
 
   // Adds a copy; a repeat moves the earlier card to the front. Nullopt when
   // a blob file could not be written (those written are removed again).

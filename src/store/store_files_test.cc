@@ -1,8 +1,10 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "store/codec.h"
+#include "store/disk.h"
 #include "store/test_fixture.h"
 
 namespace store {
@@ -125,6 +127,90 @@ TEST_F(StoreTest, OpenMakesTheBlobsFolderOrFails) {
   err.clear();
   EXPECT_FALSE(Store::Open(dir + "/d", &err));
   EXPECT_NE(err.find("d/blobs"), std::string::npos) << err;
+}
+
+TEST_F(StoreTest, ReplaceFileSwapsWholeContentOrLeavesTheOld) {
+  write("settings.json", "old");
+  chmod(path("settings.json").c_str(), 0644);
+  EXPECT_EQ(replaceFile(dir, "settings.json", "new content"), "");
+  EXPECT_EQ(read("settings.json"), "new content");
+  EXPECT_EQ(mode("settings.json"), 0600);
+  EXPECT_FALSE(exists("settings.json.tmp"));
+
+  // A folder in the file's place: the rename fails, nothing is left behind.
+  std::filesystem::create_directories(path("stats.json") + "/inside");
+  EXPECT_NE(replaceFile(dir, "stats.json", "{}"), "");
+  EXPECT_FALSE(exists("stats.json.tmp"));
+  EXPECT_NE(replaceFile(dir + "/missing", "settings.json", "x"), "");
+}
+
+TEST_F(StoreTest, FailedCountsAreWrittenAgainByTheNextSave) {
+  s->Note(0, "");
+  std::filesystem::create_directories(path("stats.json") + "/inside");
+  EXPECT_NE(s->Save(), "");
+  std::filesystem::remove_all(path("stats.json"));
+  // Nothing changed since, yet the next save writes the counts.
+  EXPECT_EQ(s->Save(), "");
+  EXPECT_EQ(read("stats.json"), R"({"2025-01-31":[1,0]})");
+}
+
+TEST_F(StoreTest, MakeOwnerOnlyTightensFilesButNotLinkedOnes) {
+  std::string outside = dir + "-outside";
+  std::ofstream(outside) << "not ours";
+  chmod(outside.c_str(), 0644);
+  write("open.json", "{}");
+  chmod(path("open.json").c_str(), 0644);
+  write("locked.json", "{}");
+  chmod(path("locked.json").c_str(), 0);
+  ASSERT_EQ(symlink(outside.c_str(), path("link").c_str()), 0);
+  chmod(dir.c_str(), 0755);
+
+  makeOwnerOnly(dir);
+  EXPECT_EQ(mode(""), 0700);
+  EXPECT_EQ(mode("open.json"), 0600);
+  EXPECT_EQ(mode("locked.json"), 0600);
+  EXPECT_EQ(mode("blobs"), 0700);
+  struct stat st;
+  ASSERT_EQ(stat(outside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  std::filesystem::remove(outside);
+}
+
+TEST_F(StoreTest, RemoveOrphansKeepsEveryFileACardNames) {
+  const std::string picId = "20250101000001-aaaaaaaa", richId = "20250101000002-bbbbbbbb";
+  write("history.json", R"([{"id":")" + picId + R"(","kind":"image","ts":1,"sig":"a"},)" +
+                            R"({"id":")" + richId +
+                            R"(","kind":"text","text":"t","rich":["rtf","html"],"ts":2,"sig":"b"}])");
+  for (const std::string& name : {picId + ".png", richId + ".rtf", richId + ".html",
+                                  // Left by a crash between writing a blob and the save.
+                                  std::string("20250101000003-cccccccc.png"),
+                                  picId + ".html"})
+    write("blobs/" + name, "bytes");
+  std::filesystem::create_directory(path("blobs/folder"));
+
+  reopen();
+  EXPECT_EQ(s->RemoveOrphans(), 2);
+  EXPECT_TRUE(exists("blobs/" + picId + ".png"));
+  EXPECT_TRUE(exists("blobs/" + richId + ".rtf"));
+  EXPECT_TRUE(exists("blobs/" + richId + ".html"));
+  EXPECT_FALSE(exists("blobs/20250101000003-cccccccc.png"));
+  EXPECT_FALSE(exists("blobs/" + picId + ".html"));
+  EXPECT_TRUE(exists("blobs/folder"));
+  EXPECT_EQ(s->RemoveOrphans(), 0);
+}
+
+TEST_F(StoreTest, RemoveOrphansSparesBlobsWhenTheHistoryCannotBeRead) {
+  write("blobs/20250101000000-deadbeef.png", "a picture");
+  // A folder in the history's place cannot be read: nothing is removed.
+  std::filesystem::create_directory(path("history.json"));
+  reopen();
+  EXPECT_EQ(s->RemoveOrphans(), 0);
+  EXPECT_TRUE(exists("blobs/20250101000000-deadbeef.png"));
+  // A damaged history is read as no cards: its blobs go.
+  std::filesystem::remove(path("history.json"));
+  write("history.json", "[{\"id\":");
+  reopen();
+  EXPECT_EQ(s->RemoveOrphans(), 1);
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  mkdtempSync, mkdirSync, readFileSync, readdirSync, existsSync, rmSync, statSync, writeFileSync,
+  chmodSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, existsSync, rmSync, statSync,
+  writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { start, waitFor } from '../lib.mjs';
+import { api, start, waitFor } from '../lib.mjs';
 
 const mode = (path) => statSync(path).mode & 0o777;
 const read = (path) => (existsSync(path) ? readFileSync(path, 'utf8') : '');
@@ -112,6 +113,94 @@ test('later starts in automation mode open no settings window', async () => {
     await new Promise((r) => setTimeout(r, 500));
     assert.doesNotMatch(app.stdout, /Vantory settings:/);
     assert.equal(app.proc.exitCode, null);
+  } finally {
+    await app.stop();
+    remove();
+  }
+});
+
+// Every file in the folder tree with its mode, size and modification time.
+function snapshot(dir) {
+  const out = {};
+  const walk = (d) => {
+    for (const name of readdirSync(d)) {
+      const p = join(d, name);
+      const st = statSync(p);
+      out[p] = [st.mode, st.size, st.mtimeMs];
+      if (st.isDirectory()) walk(p);
+    }
+  };
+  walk(dir);
+  return out;
+}
+
+test('a second start on the same data folder touches nothing and ends with status 1', async () => {
+  const { data, remove } = dataFolder({ 'settings.json': '{"welcomed": true}' });
+  const first = await start({ data });
+  let second;
+  try {
+    await api(first, 'do', { what: 'testAdd', word: 'kept by the first', name: 'Tests' });
+    assert.ok(await waitFor(() => read(join(data, 'history.json')).includes('kept by the first'), 10000));
+    const before = snapshot(data);
+    second = await start({ data });
+    assert.equal(await second.exited, 1);
+    assert.equal(second.stderr, 'Vantory is already running.\n');
+    assert.equal(second.addr, null);
+    assert.deepEqual(snapshot(data), before);
+    // The first one goes on.
+    assert.equal((await api(first, 'do', { what: 'testAdd', word: 'still here', name: 'Tests' })).id.length > 0, true);
+  } finally {
+    await second?.stop();
+    await first.stop();
+  }
+  // The lock ends with its holder, even a killed one.
+  const third = await start({ data });
+  try {
+    const state = await api(third, 'list', { query: 'kept by the first' });
+    assert.ok(JSON.stringify(state).includes('kept by the first'));
+  } finally {
+    await third.stop();
+    remove();
+  }
+});
+
+test('SIGTERM, SIGINT and SIGHUP save the history and the counts, then end with status 0', async () => {
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    const { data, remove } = dataFolder({ 'settings.json': '{"welcomed": true}' });
+    const app = await start({ data });
+    try {
+      await api(app, 'do', { what: 'testAdd', word: `copied just before ${signal}`, name: 'Tests' });
+      app.proc.kill(signal);
+      assert.equal(await app.exited, 0, `${signal}: ${app.stderr}`);
+      assert.match(read(join(data, 'history.json')), new RegExp(`copied just before ${signal}`));
+      assert.match(read(join(data, 'stats.json')), /^\{"\d{4}-\d\d-\d\d":\[1,0\]\}$/);
+    } finally {
+      await app.stop();
+      remove();
+    }
+  }
+});
+
+test('start makes the folder and its files owner-only and removes blobs no card names', async () => {
+  const id = '20250101000001-aaaaaaaa';
+  const { data, remove } = dataFolder({
+    'settings.json': '{"welcomed": true}',
+    'history.json': `[{"id":"${id}","kind":"image","w":1,"h":1,"ts":1735689599,"sig":"${'a'.repeat(24)}"}]`,
+  });
+  mkdirSync(join(data, 'blobs'), { mode: 0o755 });
+  writeFileSync(join(data, 'blobs', `${id}.png`), 'a picture', { mode: 0o644 });
+  writeFileSync(join(data, 'blobs', '20250101000002-bbbbbbbb.png'), 'left by a crash');
+  writeFileSync(join(data, 'blobs', '20250101000003-cccccccc.rtf'), 'left by a crash');
+  chmodSync(data, 0o755);
+  chmodSync(join(data, 'settings.json'), 0o644);
+  const app = await start({ data });
+  try {
+    assert.equal(mode(data), 0o700);
+    assert.equal(mode(join(data, 'blobs')), 0o700);
+    assert.equal(mode(join(data, 'settings.json')), 0o600);
+    assert.equal(mode(join(data, 'blobs', `${id}.png`)), 0o600);
+    assert.deepEqual(readdirSync(join(data, 'blobs')), [`${id}.png`]);
+    assert.match(app.stderr, /Removed 2 blob files that no card uses\.\n/);
   } finally {
     await app.stop();
     remove();

@@ -1,0 +1,14 @@
+// One running program per data folder: an advisory lock (flock) on the
+// folder's lock file, held until the process ends.
+#pragma once
+#include <string>
+
+namespace app {
+
+// Takes the lock of the data folder. False when another process holds it.
+// A folder where no lock can be taken (a file system without locks, say)
+// does not stop the start. A later call in the same process gives up the
+// lock it took before.
+bool claimDataDir(const std::string& dir);
+
+}  // namespace app
