@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 DEB_PACKAGES = build-essential cmake pkg-config ccache \
   libre2-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libleptonica-dev libtesseract-dev tesseract-ocr-eng \
+  libleptonica-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev \
   chromium
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
