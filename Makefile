@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc)
 DEB_PACKAGES = build-essential cmake pkg-config ccache \
   libre2-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libleptonica-dev libtesseract-dev tesseract-ocr-eng \
+  libleptonica-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev \
   chromium \
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
   libx11-dev libxfixes-dev libxtst-dev libxi-dev \

@@ -86,6 +86,8 @@ void onClip(Clip clip) {
       }
       break;
     case CB_CLIP_PICTURE:
+      // A picture without bytes is no picture.
+      if (clip.png.empty()) return;
       card.Kind = "image";
       card.W = clip.width;
       card.H = clip.height;

@@ -116,6 +116,7 @@ TEST_F(CaptureTest, Rules) {
          EXPECT_FALSE(c.Shot);
          EXPECT_EQ(readAll(blobPath(c.ID, "png")), "PNGDATA");
        }},
+      {"picture without bytes", none, picture("", "/home/u/Screenshot 1.png"), 0, nullptr},
       {"files", none, files, 1,
        [](const store::Item& c) {
          EXPECT_EQ(c.Kind, "files");

@@ -212,7 +212,7 @@ Listing listCards(const std::string& q, bool pinned, const std::string& board) {
 bool fullText(const std::string& id, std::string* text) {
   store::Item item;
   if (!app::history->Get(id, &item)) return false;
-  *text = cut(mainText(item), kFullMax);
+  *text = mainText(item);
   return true;
 }
 

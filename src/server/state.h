@@ -92,8 +92,8 @@ struct Listing {
 };
 Listing listCards(const std::string& q, bool pinned, const std::string& board);
 
-// The whole text of a card, cut to kFullMax bytes; false when it is gone.
-constexpr size_t kFullMax = 40000;
+// The whole text of a card, never shortened: the page edits, drags and
+// shows it as the card holds it. False when the card is gone.
 bool fullText(const std::string& id, std::string* text);
 
 }  // namespace server

@@ -110,7 +110,7 @@ TEST_F(StateTest, ListMarksStackPlacesAndCountsAllMatches) {
 
 TEST_F(StateTest, FullTextOfTextAndPictureCards) {
   store::Item text;
-  text.Text = std::string(39999, 'a') + "\xc3\xa9";
+  text.Text = std::string(2097150, 'a') + "\xc3\xa9";
   std::string id = add(text).ID;
   store::Item pic;
   pic.Kind = "image";
@@ -120,7 +120,7 @@ TEST_F(StateTest, FullTextOfTextAndPictureCards) {
 
   std::string got;
   ASSERT_TRUE(fullText(id, &got));
-  EXPECT_EQ(got, std::string(39999, 'a'));
+  EXPECT_EQ(got, std::string(2097150, 'a') + "\xc3\xa9");  // whole, however long
   ASSERT_TRUE(fullText(picID, &got));
   EXPECT_EQ(got, "the words");
   EXPECT_FALSE(fullText("19990101000000-00000000", &got));

@@ -1,11 +1,14 @@
 #include "shell/picture.h"
 
 #include <leptonica/allheaders.h>
+#include <libexif/exif-data.h>
+#include <libheif/heif.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +93,97 @@ bool looksComplete(const std::string& bytes, int format) {
   return true;
 }
 
+bool isHeif(const std::string& bytes) {
+  int head = static_cast<int>(std::min<size_t>(bytes.size(), 4096));
+  return heif_check_filetype(bytesOf(bytes), head) == heif_filetype_yes_supported;
+}
+
+// The picture's pixels as 32-bit RGB(A) in a Pix.
+Pix* pixFromHeifImage(const heif_image* image, bool alpha) {
+  int w = heif_image_get_width(image, heif_channel_interleaved);
+  int h = heif_image_get_height(image, heif_channel_interleaved);
+  int stride = 0;
+  const uint8_t* rows = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  if (!rows || w < 1 || h < 1) return nullptr;
+  Pix* pix = pixCreate(w, h, 32);
+  if (!pix) return nullptr;
+  if (alpha) pixSetSpp(pix, 4);
+  int step = alpha ? 4 : 3;
+  for (int y = 0; y < h; y++) {
+    const uint8_t* from = rows + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    l_uint32* to = pixGetData(pix) + static_cast<size_t>(y) * static_cast<size_t>(pixGetWpl(pix));
+    for (int x = 0; x < w; x++, from += step) {
+      to[x] = l_uint32(from[0]) << 24 | l_uint32(from[1]) << 16 | l_uint32(from[2]) << 8 |
+              (alpha ? from[3] : 0xff);
+    }
+  }
+  return pix;
+}
+
+// The primary picture of a HEIF file (HEIC and the like), turned and
+// mirrored as the file says.
+Pix* decodeHeif(const std::string& bytes) {
+  heif_context* context = heif_context_alloc();
+  heif_image_handle* handle = nullptr;
+  heif_image* image = nullptr;
+  Pix* pix = nullptr;
+  if (context &&
+      heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code ==
+          heif_error_Ok &&
+      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+    int64_t w = heif_image_handle_get_width(handle);
+    int64_t h = heif_image_handle_get_height(handle);
+    bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    if (w >= 1 && h >= 1 && w * h <= kMaxPixels &&
+        heif_decode_image(handle, &image, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
+                .code == heif_error_Ok)
+      pix = pixFromHeifImage(image, alpha);
+  }
+  heif_image_release(image);
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return pix;
+}
+
+// The EXIF orientation of a JPEG, 1 to 8; 1 (as stored) when it has none.
+int jpegOrientation(const std::string& bytes) {
+  if (bytes.size() > UINT32_MAX) return 1;
+  ExifData* exif = exif_data_new_from_data(bytesOf(bytes), static_cast<unsigned int>(bytes.size()));
+  if (!exif) return 1;
+  int orientation = 1;
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+  if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2)
+    orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+  exif_data_unref(exif);
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+// The picture turned and mirrored the way an EXIF orientation means it to
+// be seen; the picture as it was when that fails.
+Pix* oriented(Pix* pix, int orientation) {
+  Pix* turned = nullptr;
+  switch (orientation) {
+    case 2: turned = pixFlipLR(nullptr, pix); break;
+    case 3: turned = pixRotate180(nullptr, pix); break;
+    case 4: turned = pixFlipTB(nullptr, pix); break;
+    case 5:  // mirrored along the diagonal from the top left
+      turned = pixRotate90(pix, 1);
+      if (turned) pixFlipLR(turned, turned);
+      break;
+    case 6: turned = pixRotate90(pix, 1); break;
+    case 7:  // mirrored along the diagonal from the top right
+      turned = pixRotate90(pix, 1);
+      if (turned) pixFlipTB(turned, turned);
+      break;
+    case 8: turned = pixRotate90(pix, -1); break;
+    default: return pix;
+  }
+  if (!turned) return pix;
+  pixDestroy(&pix);
+  return turned;
+}
+
 }  // namespace
 
 bool readWhole(const std::string& path, std::string* bytes) {
@@ -116,6 +210,7 @@ bool readWhole(const std::string& path, std::string* bytes) {
 
 Pix* decodePicture(const std::string& bytes) {
   silenceLeptonica();
+  if (bytes.size() >= 12 && isHeif(bytes)) return decodeHeif(bytes);
   l_int32 format = IFF_UNKNOWN;
   if (bytes.size() < 12 || findFileFormatBuffer(bytesOf(bytes), &format) != 0 ||
       format == IFF_UNKNOWN)
@@ -124,7 +219,9 @@ Pix* decodePicture(const std::string& bytes) {
   if (!declaredSize(bytes, format, &w, &h) || w < 1 || h < 1 || w * h > kMaxPixels)
     return nullptr;
   if (!looksComplete(bytes, format)) return nullptr;
-  return pixReadMem(bytesOf(bytes), bytes.size());
+  Pix* pix = pixReadMem(bytesOf(bytes), bytes.size());
+  if (pix && format == IFF_JFIF_JPEG) pix = oriented(pix, jpegOrientation(bytes));
+  return pix;
 }
 
 bool pngFromBytes(const std::string& bytes, std::string* png, int* width, int* height) {

@@ -1,5 +1,7 @@
 // Pictures in the native half: decoding a picture (PNG, JPEG, GIF, TIFF,
-// BMP, WebP, PNM, ...) from a file or from bytes and re-encoding it as PNG.
+// BMP, WebP, PNM, HEIC and HEIF, ...) from a file or from bytes and
+// re-encoding it as PNG. A JPEG comes out turned as its EXIF orientation
+// says, a HEIF file as its own rotation and mirroring say.
 //
 // A picture whose header declares more than 100 megapixels, a truncated
 // file and bytes that are no picture decode to nothing, without a word on

@@ -82,6 +82,125 @@ TEST_F(PictureTest, EveryCommonFormatBecomesPNG) {
   }
 }
 
+// A white 64×32 picture with a red 16×16 square in its top left corner.
+Pix* cornerPix() {
+  Pix* pix = pixCreate(64, 32, 32);
+  pixSetAll(pix);
+  Box* box = boxCreate(0, 0, 16, 16);
+  pixSetInRectArbitrary(pix, box, 0xff000000);
+  boxDestroy(&box);
+  return pix;
+}
+
+// The corner of a decoded picture that holds the red square, "" when none
+// or more than one does.
+std::string redCorner(const std::string& png) {
+  Pix* pix = pixReadMem(reinterpret_cast<const l_uint8*>(png.data()), png.size());
+  if (!pix) return "";
+  int w = pixGetWidth(pix), h = pixGetHeight(pix);
+  const struct {
+    const char* name;
+    int x, y;
+  } corners[] = {{"top left", 8, 8}, {"top right", w - 9, 8}, {"bottom right", w - 9, h - 9},
+                 {"bottom left", 8, h - 9}};
+  std::string found;
+  int count = 0;
+  for (const auto& c : corners) {
+    l_int32 r = 0, g = 0, b = 0;
+    pixGetRGBPixel(pix, c.x, c.y, &r, &g, &b);
+    if (r > 200 && g < 80 && b < 80) {
+      found = c.name;
+      ++count;
+    }
+  }
+  pixDestroy(&pix);
+  return count == 1 ? found : "";
+}
+
+// A JPEG with an EXIF block that holds nothing but the orientation, put
+// right after the start marker or after the JFIF block.
+std::string withOrientation(const std::string& jpeg, int orientation, bool bigEndian, bool afterJfif) {
+  std::string tiff = bigEndian ? std::string("MM\0\x2a\0\0\0\x08", 8) : std::string("II\x2a\0\x08\0\0\0", 8);
+  auto number = [&](uint32_t value, int width) {
+    for (int i = 0; i < width; i++) {
+      int shift = bigEndian ? 8 * (width - 1 - i) : 8 * i;
+      tiff.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+  };
+  number(1, 2);            // one entry
+  number(0x0112, 2);       // the orientation
+  number(3, 2);            // of the type SHORT
+  number(1, 4);            // one value
+  number(orientation, 2);  // held in the entry itself
+  number(0, 2);
+  number(0, 4);  // no further directory
+  std::string block = std::string("Exif\0\0", 6) + tiff;
+  size_t length = block.size() + 2;
+  std::string segment = "\xFF\xE1";
+  segment.push_back(static_cast<char>(length >> 8));
+  segment.push_back(static_cast<char>(length & 0xff));
+  size_t at = 2;
+  if (afterJfif) at += 2 + (uint8_t(jpeg[4]) << 8 | uint8_t(jpeg[5]));
+  return jpeg.substr(0, at) + segment + block + jpeg.substr(at);
+}
+
+TEST_F(PictureTest, JpegIsTurnedAsItsOrientationSays) {
+  Pix* pix = cornerPix();
+  std::string jpeg = testdata::encoded(pix, IFF_JFIF_JPEG);
+  pixDestroy(&pix);
+  ASSERT_EQ(jpeg.substr(2, 2), "\xFF\xE0");  // a JFIF block first
+  struct Case {
+    int orientation;
+    bool bigEndian, afterJfif;
+    int width, height;
+    const char* corner;
+  } cases[] = {
+      {1, true, false, 64, 32, "top left"},      {2, true, false, 64, 32, "top right"},
+      {3, true, false, 64, 32, "bottom right"},  {4, true, false, 64, 32, "bottom left"},
+      {5, true, false, 32, 64, "top left"},      {6, true, false, 32, 64, "top right"},
+      {7, true, false, 32, 64, "bottom right"},  {8, true, false, 32, 64, "bottom left"},
+      {6, false, false, 32, 64, "top right"},    {8, false, true, 32, 64, "bottom left"},
+      {9, true, false, 64, 32, "top left"},      {0, false, true, 64, 32, "top left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.bigEndian ? " MM" : " II")
+                                    << (c.afterJfif ? " after JFIF" : ""));
+    std::string png;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pngFromBytes(withOrientation(jpeg, c.orientation, c.bigEndian, c.afterJfif), &png, &w, &h));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(redCorner(png), c.corner);
+  }
+  std::string png;
+  int w = 0, h = 0;
+  ASSERT_TRUE(pngFromBytes(jpeg, &png, &w, &h));
+  EXPECT_EQ(redCorner(png), "top left");
+}
+
+std::string heicFixture() {
+  std::string bytes;
+  const char* root = std::getenv("VANTORY_SOURCE");
+  readWhole(std::string(root ? root : ".") + "/src/shell/testdata/corner.heic", &bytes);
+  return bytes;
+}
+
+TEST_F(PictureTest, HeicBecomesPNG) {
+  std::string heic = heicFixture();
+  ASSERT_EQ(heic.substr(4, 8), "ftypheic");
+  std::string path = file("Screenshot 2026-01-05.heic", heic);
+  void* data = nullptr;
+  int32_t w = 0, h = 0;
+  int32_t n = cbPNGFromFile(path.c_str(), &data, &w, &h);
+  ASSERT_GT(n, 0);
+  std::string png(static_cast<char*>(data), static_cast<size_t>(n));
+  std::free(data);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
+  EXPECT_EQ(redCorner(png), "top left");
+}
+
 TEST_F(PictureTest, TransparencyIsKept) {
   Pix* pix = pixCreate(4, 4, 32);
   pixSetSpp(pix, 4);
@@ -108,6 +227,11 @@ TEST_F(PictureTest, BadFilesGiveNothingAndLeaveTheOutputsAlone) {
   std::string bmp = testdata::encoded(pix, IFF_BMP);
   std::string tiff = testdata::encoded(pix, IFF_TIFF_LZW);
   std::string webp = testdata::encoded(pix, IFF_WEBP);
+  std::string heic = heicFixture();
+  std::string hugeHeic = heic;  // every declared width and height made 20000 by 10000
+  for (size_t at = hugeHeic.find("ispe"); at != std::string::npos; at = hugeHeic.find("ispe", at + 1))
+    hugeHeic = patched(patched(hugeHeic, at + 8, 20000, 4, true), at + 12, 10000, 4, true);
+  ASSERT_NE(hugeHeic, heic);
   pixDestroy(&grey);
   pixDestroy(&pix);
   std::string fifo = dir + "/Screenshot pipe.png";
@@ -132,6 +256,9 @@ TEST_F(PictureTest, BadFilesGiveNothingAndLeaveTheOutputsAlone) {
       {"png zero wide", file("zero.png", patched(png, 16, 0, 4, true))},
       {"gif 65535 square", file("huge.gif", patched(patched(gif, 6, 65535, 2, false), 8, 65535, 2, false))},
       {"bmp 200 megapixels", file("huge.bmp", patched(patched(bmp, 18, 20000, 4, false), 22, 10000, 4, false))},
+      {"heic half", file("half.heic", heic.substr(0, heic.size() / 2))},
+      {"heic without its last bytes", file("cut.heic", heic.substr(0, heic.size() - 40))},
+      {"heic 200 megapixels", file("huge.heic", hugeHeic)},
   };
   for (const auto& c : cases) {
     void* data = reinterpret_cast<void*>(0x1);

@@ -30,8 +30,10 @@ struct CBWinDelegate {
 CBPanel panel;
 platform::WindowId settingsWindow = 0;
 
+// With the origin at the bottom left, a screen's top row lies on its top
+// edge: the left and top edges are inside, the right and bottom ones not.
 bool contains(const platform::Rect& r, const platform::Point& p) {
-  return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+  return p.x >= r.x && p.x < r.x + r.width && p.y > r.y && p.y <= r.y + r.height;
 }
 
 // Along the bottom of the visible area of the screen that holds the

@@ -58,6 +58,23 @@ int32_t next(std::string_view text, size_t* pos) {
   return c;
 }
 
+int32_t before(std::string_view text, size_t end, size_t* start) {
+  *start = end;
+  if (end == 0) return -1;
+  // Step back to the lead byte of the last character; a byte that does not
+  // end a valid character there is a character of its own.
+  size_t lead = end - 1;
+  while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+  size_t pos = lead;
+  int32_t c = next(text, &pos);
+  if (pos == end) {
+    *start = lead;
+    return c;
+  }
+  *start = end - 1;
+  return -1;
+}
+
 bool isSpace(int32_t c) {
   if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
   if (c == 0x85) return true;
@@ -78,6 +95,12 @@ bool isDigit(int32_t c) {
   return utf8proc_category(c) == UTF8PROC_CATEGORY_ND;
 }
 
+bool isMark(int32_t c) {
+  if (c < 0x80) return false;
+  utf8proc_category_t cat = utf8proc_category(c);
+  return cat == UTF8PROC_CATEGORY_MN || cat == UTF8PROC_CATEGORY_MC || cat == UTF8PROC_CATEGORY_ME;
+}
+
 std::string joinLines(const std::vector<std::string>& lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); i++) {
@@ -96,17 +119,9 @@ std::string_view trim(std::string_view text) {
   }
   size_t end = text.size();
   while (end > start) {
-    // Step back to the lead byte of the last character; a byte that does not
-    // end a valid character there is a character of its own.
-    size_t lead = end - 1;
-    while (lead > start && end - lead < 4 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) {
-      --lead;
-    }
-    size_t pos = lead;
-    int32_t c = next(text, &pos);
-    if (pos != end) c = -1;
-    if (!isSpace(c)) break;
-    end = lead;
+    size_t lead = end;
+    if (!isSpace(before(text.substr(start), end - start, &lead))) break;
+    end = start + lead;
   }
   return text.substr(start, end - start);
 }

@@ -16,6 +16,10 @@ namespace tools {
 // The character of text at *pos, advancing *pos past it: its code point, or
 // -1 for a single byte that is not valid UTF-8.
 int32_t next(std::string_view text, size_t* pos);
+// The character of text that ends at end, as next would read it, and in
+// *start the position where it begins; -1 for a byte that is not valid UTF-8
+// there, and -1 with *start at end when end is 0.
+int32_t before(std::string_view text, size_t end, size_t* start);
 
 // Unicode white space: tab to carriage return, next line, and the space,
 // line and paragraph separators.
@@ -23,6 +27,9 @@ bool isSpace(int32_t c);
 // Any Unicode letter, and a decimal digit.
 bool isLetter(int32_t c);
 bool isDigit(int32_t c);
+// A combining mark (Unicode category M), which belongs to the character
+// before it.
+bool isMark(int32_t c);
 
 // The text without white space at both ends.
 std::string_view trim(std::string_view text);

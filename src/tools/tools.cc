@@ -50,6 +50,42 @@ std::vector<std::string_view> findAll(const RE2& re, std::string_view text) {
   return found;
 }
 
+// The numbers; a "-" right after a letter or digit joins two numbers, as in
+// a date, and is no minus sign.
+std::vector<std::string_view> findNumbers(std::string_view text) {
+  std::vector<std::string_view> found = findAll(numbers(), text);
+  for (std::string_view& number : found) {
+    size_t start = 0;
+    int32_t c = before(text, static_cast<size_t>(number.data() - text.data()), &start);
+    if (number[0] == '-' && (isLetter(c) || isDigit(c))) number.remove_prefix(1);
+  }
+  return found;
+}
+
+// The e-mail addresses, with letters and digits of any script. The pattern
+// runs over a copy of the same length in which each byte of another letter
+// (or of a mark, which belongs to its letter) reads "a", each byte of another
+// digit "0" and each byte of anything else a space.
+std::vector<std::string_view> findMailAddresses(std::string_view text) {
+  std::string ascii(text);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t start = pos;
+    int32_t c = next(text, &pos);
+    if (c >= 0 && c < 0x80) continue;
+    char stand = isLetter(c) || isMark(c) ? 'a' : isDigit(c) ? '0' : ' ';
+    std::fill(ascii.begin() + static_cast<std::ptrdiff_t>(start), ascii.begin() + static_cast<std::ptrdiff_t>(pos),
+              stand);
+  }
+  std::vector<std::string_view> found;
+  for (std::string_view match : findAll(mailAddresses(), ascii)) {
+    std::string_view address = text.substr(static_cast<size_t>(match.data() - ascii.data()), match.size());
+    // The last part takes two letters, not two bytes.
+    if (charCount(address.substr(address.rfind('.') + 1)) >= 2) found.push_back(address);
+  }
+  return found;
+}
+
 std::string join(const std::vector<std::string_view>& parts, std::string_view sep) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -282,7 +318,12 @@ Result joinFound(const std::vector<std::string_view>& found, const std::string& 
   std::vector<std::string_view> kept;
   std::unordered_set<std::string_view> seen;
   for (std::string_view match : found) {
+    // A closing bracket stays when the rest holds more opening ones, as in
+    // a link to Foo_(bar).
+    int64_t open = std::count(match.begin(), match.end(), '(');
+    int64_t close = std::count(match.begin(), match.end(), ')');
     while (!match.empty() && std::string_view(".,;:)").find(match.back()) != std::string_view::npos) {
+      if (match.back() == ')' && open > --close) break;
       match.remove_suffix(1);
     }
     if (!match.empty() && seen.insert(match).second) kept.push_back(match);
@@ -307,7 +348,8 @@ std::string titleWord(std::string_view word) {
         appendLower(&out, c, piece);
       }
       startsPart = false;
-    } else if ((c == '\'' || c == 0x2019) && !startsPart) {
+    } else if (isMark(c) || ((c == '\'' || c == 0x2019) && !startsPart)) {
+      // A combining mark belongs to the letter before it.
       out.append(piece);
     } else {
       out.append(piece);
@@ -329,10 +371,10 @@ Result Apply(const std::string& code, const std::string& text) {
   if (code == "unique") return {uniqueLines(text), ""};
   if (code == "number") return {prefixed(text, true), ""};
   if (code == "bullets") return {prefixed(text, false), ""};
-  if (code == "digits") return joinFound(findAll(numbers(), text), "No numbers were found.");
+  if (code == "digits") return joinFound(findNumbers(text), "No numbers were found.");
   if (code == "links") return joinFound(findAll(webLinks(), text), "No web links were found.");
   if (code == "emails") {
-    return joinFound(findAll(mailAddresses(), text), "No e-mail addresses were found.");
+    return joinFound(findMailAddresses(text), "No e-mail addresses were found.");
   }
   if (code == "urldecode") return urlDecode(text);
   if (code == "count") return {count(text), ""};

@@ -69,6 +69,9 @@ TEST(Tools, TitleCase) {
       {"title", "3RD o’neill 'quoted' (éCOLE) a/b", "3rd O’neill 'Quoted' (École) A/B"},
       {"title", "wwwx.com", "Wwwx.Com"},
       {"title", "a\xff" "bc", "A\xff" "Bc"},
+      // A combining mark belongs to the letter before it.
+      {"title", "e\u0301cole \u00e9cole E\u0301COLE", "E\u0301cole \u00c9cole E\u0301cole"},
+      {"title", "\u0301a-e\u0301-\u0301", "\u0301A-E\u0301-\u0301"},
   });
 }
 
@@ -110,14 +113,27 @@ TEST(Tools, Found) {
       {"digits", "Pay 1,250.50 or -3 by 2024.", "1,250.50\n-3\n2024"},
       {"digits", "7 and +7, then 7, 1,2,3,", "7\n+7\n1,2,3"},
       {"digits", "no numbers here", "No numbers were found.", true},
+      // A "-" after a letter or digit joins; elsewhere it is a minus sign.
+      {"digits", "2024-01-05 then x = -3.2, -5 and B-7 or \u00e9-8 (-9)", "2024\n01\n05\n-3.2\n-5\n7\n8\n-9"},
+      {"digits", "-1-2--3 \u0663-4", "-1\n2\n-3\n4"},
       {"links", "See (https://example.com/a). Again https://example.com/a, and www.x.org;",
        "https://example.com/a\nwww.x.org"},
       {"links", "<a href=\"HTTP://Q.com/x?y=1\">x</a> 'http://r.io'", "HTTP://Q.com/x?y=1\nhttp://r.io"},
       {"links", "ftp://x.org and wwwx.org and xhttp://y.org", "No web links were found.", true},
       {"links", "(.)", "No web links were found.", true},
+      // A closing bracket stays when the link opens more brackets than it
+      // closes without it.
+      {"links", "(see https://en.wikipedia.org/wiki/Foo_(bar)). www.a.org/x(y)z)),",
+       "https://en.wikipedia.org/wiki/Foo_(bar)\nwww.a.org/x(y)z"},
+      {"links", "https://a.org/((b)).) http://c.org/(d", "https://a.org/((b))\nhttp://c.org/(d"},
       {"emails", "Write to Ann@Example.com or bob.smith@mail.co.uk. Ann@Example.com",
        "Ann@Example.com\nbob.smith@mail.co.uk"},
       {"emails", "me@localhost and @x.com", "No e-mail addresses were found.", true},
+      // Letters and digits of any script, the boundaries included.
+      {"emails", "m\u00fcller@example.de, anna@m\u00fcnchen.de; \u0438\u0432\u0430\u043d@\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444",
+       "m\u00fcller@example.de\nanna@m\u00fcnchen.de\n\u0438\u0432\u0430\u043d@\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444"},
+      {"emails", "\u7530\u4e2d\u0661@\u4f8b\u3048.jp u\u0308ber@x.de", "\u7530\u4e2d\u0661@\u4f8b\u3048.jp\nu\u0308ber@x.de"},
+      {"emails", "a@b.\u00fc x\u2014y@z.com", "y@z.com"},
   });
 }
 

@@ -288,8 +288,9 @@ test('the board dialog names a new board or picks one', async () => {
   assert.equal(await title(page), 'Put this card on a board');
   assert.equal(await page.$('.dlg .list'), null);
   assert.equal(await page.textContent('.dlg label'), 'Name of the new board');
-  assert.deepEqual(await page.$eval('.dlg input', (i) => [i.placeholder, i.maxLength, document.activeElement === i]),
-    ['for example  Bank, Addresses, Replies', 30, true]);
+  // The 30-character limit of the name is tested with emoji in edges.test.mjs.
+  assert.deepEqual(await page.$eval('.dlg input', (i) => [i.placeholder, document.activeElement === i]),
+    ['for example  Bank, Addresses, Replies', true]);
   assert.equal(await hint(page), '↩ save · esc cancel');
   await page.keyboard.press('Enter');  // an empty name does nothing
   assert.equal(await title(page), 'Put this card on a board');

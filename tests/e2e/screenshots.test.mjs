@@ -96,3 +96,14 @@ test('screenshots saved while collection is off become cards when it is on again
   assert.ok(after, 'the two screenshots did not become cards');
   assert.deepEqual(after.slice(0, 2).map((c) => c.shot), [true, true]);
 });
+
+test('a HEIC screenshot becomes a picture card', async () => {
+  const before = (await list()).length;
+  const name = 'Screenshot 2026-03-06 at 10.00.00.heic';
+  writeFileSync(desktop(name), readFileSync(join(root, 'src', 'shell', 'testdata', 'corner.heic')));
+  const cards = await waitFor(async () => { const l = await list(); return l.length > before && l; }, 10000);
+  assert.ok(cards, 'the HEIC screenshot did not become a card');
+  assert.equal(cards[0].kind, 'image');
+  assert.deepEqual([cards[0].w, cards[0].h], [64, 32]);
+  assert.deepEqual(cards[0].files, [desktop(name)]);
+});
