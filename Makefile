@@ -1,12 +1,13 @@
 # make run: install what is missing, build, start Vantory.
 # make test: install what is missing, build, run every test.
-# make bench: build and run the benchmarks.
+# make bench: build (Release) and run the benchmarks.
 
 BUILD ?= build
+BENCH_BUILD ?= build-release
 JOBS ?= $(shell nproc)
 
 DEB_PACKAGES = build-essential cmake pkg-config ccache \
-  libre2-dev nlohmann-json3-dev libcpp-httplib-dev libssl-dev libutf8proc-dev \
+  libre2-dev nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng \
   chromium
@@ -22,8 +23,11 @@ test: deps node-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	node --test --test-concurrency=1 tests/e2e/ tests/browser/
 
-bench: deps build
-	./bench/run $(BUILD)
+# Figures come from a Release build of their own.
+bench: deps node-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	./bench/run $(BENCH_BUILD)
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do \

@@ -1,5 +1,7 @@
 // Start-up: answers --version, makes the data folder ready, starts the local
 // server and hands the main thread to the native half's event loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::readAutomation();
+  // Threads that serve requests share two allocator arenas, so memory freed
+  // after one reply is used again by the next instead of kept per thread.
+  mallopt(M_ARENA_MAX, 2);
 
   std::string err = app::initData();
   if (!err.empty()) {
@@ -23,6 +28,8 @@ int main(int argc, char** argv) {
     app::platAlert("Could not open the history folder: " + err);
     return 1;
   }
+  // What reading the history freed goes back to the system.
+  malloc_trim(0);
   std::string address = server::startServer(&err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);
