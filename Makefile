@@ -1,6 +1,6 @@
 # make run: install what is missing, build, start Vantory.
 # make test: install what is missing, build, run every test.
-# make bench: build and run the benchmarks.
+# make bench: build (Release) and run the benchmarks.
 # make install: installs the program, its desktop entry and icons (PREFIX).
 # make deb: builds a Debian package of the program in build/.
 # make test-sanitize: the unit and end-to-end tests under ASan and UBSan
@@ -8,11 +8,12 @@
 # make fuzz: every fuzz target for FUZZ_SECONDS (default 300).
 
 BUILD ?= build
+BENCH_BUILD ?= build-release
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
 DEB_PACKAGES = build-essential cmake pkg-config ccache \
-  libre2-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libutf8proc-dev \
+  libre2-dev nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev \
   chromium \
@@ -39,8 +40,11 @@ test: deps node-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	node --test --test-concurrency=1 tests/e2e/ tests/browser/ tests/desktop/
 
-bench: deps build
-	./bench/run $(BUILD)
+# Figures come from a Release build of their own.
+bench: deps node-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	./bench/run $(BENCH_BUILD)
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do \

@@ -1,5 +1,7 @@
 // Start-up: answers --version, makes the data folder ready, starts the local
 // server and hands the main thread to the native half's event loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::readAutomation();
+  // Threads that serve requests share two allocator arenas, so memory freed
+  // after one reply is used again by the next instead of kept per thread.
+  mallopt(M_ARENA_MAX, 2);
   // On a desktop a second start hands over to the first, before the history
   // is opened.
   app::desktopBackend = desktop::choose(argc, argv);
@@ -39,6 +44,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::quitOnSignals();
+  // What reading the history freed goes back to the system.
+  malloc_trim(0);
   std::string address = server::startServer(&err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);

@@ -192,19 +192,20 @@ appState currentState() {
 }
 
 Listing listCards(const std::string& q, bool pinned, const std::string& board) {
-  store::SearchResult found = app::history->Search(q, pinned, board, kListMax);
+  // Cards are made from the store's own entries, without copies of them.
+  Listing out;
+  out.total = app::history->SearchEach(q, pinned, board, kListMax, [&](const store::Item& item) {
+    out.items.push_back(makeCard(item, 0));
+  });
   std::map<std::string, int64_t> places;
   {
     std::lock_guard<std::mutex> lock(app::appLock);
     for (size_t i = 0; i < app::pasteStack.size(); i++)
       places.emplace(app::pasteStack[i], static_cast<int64_t>(i) + 1);  // the first place wins
   }
-  Listing out;
-  out.total = found.total;
-  out.items.reserve(found.items.size());
-  for (const store::Item& item : found.items) {
-    auto place = places.find(item.ID);
-    out.items.push_back(makeCard(item, place == places.end() ? 0 : place->second));
+  for (card& c : out.items) {
+    auto place = places.find(c.ID);
+    if (place != places.end()) c.Stack = place->second;
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 namespace store {
 
@@ -20,6 +21,19 @@ void appendString(std::string* out, std::string_view s) {
   size_t n = s.size(), i = 0, copied = 0;
   *out += '"';
   while (i < n) {
+    // Eight bytes at a time while none needs a look: no control character,
+    // quote, backslash or byte beyond ASCII.
+    if (i + 8 <= n) {
+      uint64_t x;
+      memcpy(&x, p + i, 8);
+      const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+      uint64_t quote = x ^ (ones * '"'), slash = x ^ (ones * '\\');
+      uint64_t look = (x - ones * 0x20) | (quote - ones) | (slash - ones) | x;
+      if ((look & highs) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     unsigned char b = p[i];
     if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
       i++;
@@ -103,7 +117,7 @@ enum class Field {
   Sig
 };
 
-Field fieldOf(const std::string& key) {
+Field fieldOf(std::string_view key) {
   static const struct {
     const char* name;
     Field field;
@@ -347,7 +361,7 @@ class DaysReader : public Reader {
 };
 
 // True when the whole text is valid UTF-8.
-bool validUTF8(const std::string& s) {
+bool validUTF8(std::string_view s) {
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
   size_t i = 0;
   while (i < s.size()) {
@@ -364,7 +378,7 @@ bool validUTF8(const std::string& s) {
 }
 
 // The text with U+FFFD in place of each byte that is not part of valid UTF-8.
-std::string replaceInvalid(const std::string& s) {
+std::string replaceInvalid(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
@@ -391,7 +405,7 @@ std::string replaceInvalid(const std::string& s) {
 // reader gathered. Invalid UTF-8 stops nlohmann's parser, so such a file is
 // read again with the invalid bytes replaced.
 template <typename R>
-R readLeniently(const std::string& data) {
+R readLeniently(std::string_view data) {
   R reader;
   bool whole = false;
   try {
@@ -407,6 +421,83 @@ R readLeniently(const std::string& data) {
   } catch (const std::exception&) {
   }
   return again;
+}
+
+// The fast reader of a history that is whole, valid JSON and valid UTF-8,
+// built to give exactly what HistoryReader gives. False, with no cards
+// kept, for any other file and for a card that holds a fractional or
+// exponent number where a whole one belongs (left to the lenient reader,
+// which tells -0 from -0.0). The data has simdjson's padding behind it.
+bool readWhole(const char* data, size_t size, std::vector<Item>* cards) {
+  namespace dom = simdjson::dom;
+  dom::parser parser;
+  dom::element doc;
+  if (parser.parse(data, size, false).get(doc) != simdjson::SUCCESS) return false;
+  dom::array list;
+  if (doc.get_array().get(list) != simdjson::SUCCESS) return true;  // no cards
+  cards->reserve(list.size());
+  for (dom::element element : list) {
+    dom::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS) continue;
+    Item card;
+    for (dom::key_value_pair member : object) {
+      Field field = fieldOf(member.key);
+      dom::element v = member.value;
+      switch (v.type()) {
+        case dom::element_type::STRING: {
+          std::string s(v.get_string().value_unsafe());
+          if (field == Field::ID) card.ID = std::move(s);
+          if (field == Field::Kind) card.Kind = std::move(s);
+          if (field == Field::Text) card.Text = std::move(s);
+          if (field == Field::OCR) card.OCR = std::move(s);
+          if (field == Field::App) card.App = std::move(s);
+          if (field == Field::Bundle) card.Bundle = std::move(s);
+          if (field == Field::Board) card.Board = std::move(s);
+          if (field == Field::Sig) card.Sig = std::move(s);
+          break;
+        }
+        case dom::element_type::INT64:
+        case dom::element_type::UINT64: {
+          int64_t n;
+          if (v.is_int64()) {
+            n = v.get_int64().value_unsafe();
+          } else if (fits(v.get_uint64().value_unsafe())) {
+            n = static_cast<int64_t>(v.get_uint64().value_unsafe());
+          } else {
+            break;
+          }
+          if (field == Field::W) card.W = n;
+          if (field == Field::H) card.H = n;
+          if (field == Field::TS) card.TS = n;
+          if (field == Field::Uses) card.Uses = n;
+          break;
+        }
+        case dom::element_type::DOUBLE:
+          if (field == Field::W || field == Field::H || field == Field::TS || field == Field::Uses) {
+            cards->clear();
+            return false;
+          }
+          break;
+        case dom::element_type::BOOL:
+          if (field == Field::Shot) card.Shot = v.get_bool().value_unsafe();
+          if (field == Field::Pinned) card.Pinned = v.get_bool().value_unsafe();
+          break;
+        case dom::element_type::ARRAY: {
+          if (field != Field::Files && field != Field::Rich) break;
+          std::vector<std::string>& names = field == Field::Files ? card.Files : card.Rich;
+          names.clear();  // a repeated key replaces the list
+          dom::array values = v.get_array().value_unsafe();
+          for (dom::element name : values)
+            if (name.is_string()) names.emplace_back(name.get_string().value_unsafe());
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    cards->push_back(std::move(card));
+  }
+  return true;
 }
 
 }  // namespace
@@ -480,10 +571,23 @@ std::string encodeDays(const Days& days) {
   return out;
 }
 
-std::vector<Item> decodeHistory(const std::string& data) {
+std::vector<Item> decodeHistory(std::string_view data, size_t slack) {
+  std::vector<Item> cards;
+  bool whole;
+  if (slack >= simdjson::SIMDJSON_PADDING) {
+    whole = readWhole(data.data(), data.size(), &cards);
+  } else {
+    simdjson::padded_string padded(data);
+    whole = readWhole(padded.data(), padded.size(), &cards);
+  }
+  if (whole) return cards;
   return readLeniently<HistoryReader>(data).cards;
 }
 
-Days decodeDays(const std::string& data) { return readLeniently<DaysReader>(data).days; }
+std::vector<Item> decodeHistoryLeniently(std::string_view data) {
+  return readLeniently<HistoryReader>(data).cards;
+}
+
+Days decodeDays(std::string_view data) { return readLeniently<DaysReader>(data).days; }
 
 }  // namespace store

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,13 @@ void appendCard(std::string* out, const Item& card);
 // The day counts as a JSON object, keys ascending.
 std::string encodeDays(const Days& days);
 
-std::vector<Item> decodeHistory(const std::string& data);
-Days decodeDays(const std::string& data);
+// A whole, valid file is read by a fast reader, faster still when slack
+// bytes behind the data may be read and are at least
+// simdjson::SIMDJSON_PADDING; any other file by the lenient reader, which
+// gives the same cards and keeps those before damage.
+std::vector<Item> decodeHistory(std::string_view data, size_t slack = 0);
+// The lenient reader alone.
+std::vector<Item> decodeHistoryLeniently(std::string_view data);
+Days decodeDays(std::string_view data);
 
 }  // namespace store

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,26 @@ bool readFile(const std::string& path, std::string* data) {
   }
   close(fd);
   return true;
+}
+
+MappedFile::MappedFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    auto size = static_cast<size_t>(st.st_size);
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      data = std::string_view(static_cast<const char*>(p), size);
+      size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      slack = (page - size % page) % page;
+    }
+  }
+  close(fd);
+}
+
+MappedFile::~MappedFile() {
+  if (!data.empty()) munmap(const_cast<char*>(data.data()), data.size());
 }
 
 std::string writeFile(const std::string& path, std::string_view data, bool sync) {

@@ -2,6 +2,7 @@
 // as "write /data/history.json.tmp: No space left on device"; empty is
 // success.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,19 @@ std::string makeDirs(const std::string& path);
 // Reads a whole regular file. False when it is missing, unreadable or not a
 // regular file (a folder in its place, say).
 bool readFile(const std::string& path, std::string* data);
+
+// A whole regular file mapped read-only, read without a copy. Its data is
+// empty when the file is missing, unreadable or not a regular file.
+struct MappedFile {
+  explicit MappedFile(const std::string& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::string_view data;
+  // Bytes that may be read behind the data: the rest of its last page.
+  size_t slack = 0;
+};
 
 // Writes data as the whole content of the file, made owner-only (0600).
 // With sync the bytes are on the disk when it returns.

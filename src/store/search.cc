@@ -3,7 +3,7 @@
 
 namespace store {
 
-std::string kindWords(const Item& card) {
+std::string_view kindWords(const Item& card) {
   if (card.Shot) return "screenshot image picture";
   if (card.Kind == "image") return "image picture";
   if (card.Kind == "files") return "file files";
@@ -19,35 +19,63 @@ std::string kindWords(const Item& card) {
   return "text";
 }
 
+void Store::refreshSearch(Entry* e) {
+  const Item& c = e->card;
+  e->kinds = kindWords(c);
+  bool plain = foldsAsASCII(c.Text) && foldsAsASCII(c.OCR) && foldsAsASCII(c.App);
+  for (const std::string& f : c.Files) plain = plain && foldsAsASCII(f);
+  e->lower = plain ? std::string() : searchText(c);
+}
+
+bool Store::matches(const Entry& e, const std::string& word) {
+  if (!e.lower.empty()) return contains(e.lower, word);
+  // A word holds no line feed, so it lies within one of the lines the
+  // searchable text is made of.
+  const Item& c = e.card;
+  if (containsFolded(c.Text, word) || containsFolded(c.OCR, word) ||
+      containsFolded(c.App, word) || contains(e.kinds, word))
+    return true;
+  for (const std::string& f : c.Files)
+    if (containsFolded(f, word)) return true;
+  return false;
+}
+
 SearchResult Store::Search(const std::string& query, bool pinnedOnly, const std::string& board,
                            int64_t limit) {
-  std::vector<std::string> words = queryWords(query);
   SearchResult result;
+  result.total = SearchEach(query, pinnedOnly, board, limit,
+                            [&](const Item& card) { result.items.push_back(card); });
+  return result;
+}
+
+int64_t Store::SearchEach(const std::string& query, bool pinnedOnly, const std::string& board,
+                          int64_t limit, const std::function<void(const Item&)>& take) {
+  std::vector<std::string> words = queryWords(query);
+  int64_t total = 0;
   std::lock_guard<std::mutex> lock(mu);
   // With no words and no filter every card matches and only the first
   // limit are read.
   bool readsCards = !words.empty() || pinnedOnly || !board.empty();
   for (size_t i = 0; i < items.size(); i++) {
     // The cards lie apart in memory: ask early for those to come.
-    if (readsCards && i + 8 < items.size()) __builtin_prefetch(&items[i + 8]->lower);
-    if (!words.empty() && i + 4 < items.size()) __builtin_prefetch(items[i + 4]->lower.data());
+    if (readsCards && i + 8 < items.size()) __builtin_prefetch(&items[i + 8]->card.Text);
+    if (!words.empty() && i + 4 < items.size()) __builtin_prefetch(items[i + 4]->card.Text.data());
     const Entry* e = items[i].get();
     const Item& card = e->card;
     if (pinnedOnly && !card.Pinned) continue;
     if (!board.empty() && card.Board != board) continue;
     bool all = true;
     for (const std::string& w : words) {
-      if (!contains(e->lower, w)) {
+      if (!matches(*e, w)) {
         all = false;
         break;
       }
     }
     if (!all) continue;
-    result.total++;
-    if (limit >= 1 && static_cast<int64_t>(result.items.size()) >= limit) continue;
-    result.items.push_back(card);
+    if (limit < 1 || total < limit) take(card);
+    total++;
   }
-  return result;
+  return total;
 }
 
 }  // namespace store

@@ -34,8 +34,8 @@ Store::Store(std::string dir) : dir(std::move(dir)) {}
 
 std::unique_ptr<Store::Entry> Store::entry(Item card) {
   auto e = std::make_unique<Entry>();
-  e->lower = searchText(card);
   e->card = std::move(card);
+  refreshSearch(e.get());
   return e;
 }
 
@@ -44,6 +44,7 @@ void Store::tally(Entry* e) {
   std::string key = appKey(e->card);
   if (!key.empty()) appCounts[std::move(key)]++;
   if (e->card.Uses > 0) used.insert(e);
+  bySig.emplace(e->card.Sig, e);
 }
 
 void Store::forget(Entry* e) {
@@ -54,6 +55,24 @@ void Store::forget(Entry* e) {
     if (--it->second == 0) appCounts.erase(it);
   }
   if (e->card.Uses > 0) used.erase(e);
+  auto [from, to] = bySig.equal_range(e->card.Sig);
+  for (auto it = from; it != to; ++it) {
+    if (it->second == e) {
+      bySig.erase(it);
+      break;
+    }
+  }
+}
+
+Store::Entry* Store::findCopy(const std::string& kind, const std::string& sig) const {
+  // Of several, the one nearest the front: the largest stamp.
+  Entry* first = nullptr;
+  auto [from, to] = bySig.equal_range(sig);
+  for (auto it = from; it != to; ++it) {
+    Entry* e = it->second;
+    if (e->card.Kind == kind && (first == nullptr || e->stamp > first->stamp)) first = e;
+  }
+  return first;
 }
 
 std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
@@ -63,10 +82,10 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
     return nullptr;
   }
   std::unique_ptr<Store> s(new Store(dir));
-  std::string data;
-  if (readFile(dir + "/history.json", &data)) {
-    std::vector<Item> cards = decodeHistory(data);
-    s->items.reserve(cards.size());
+  MappedFile history(dir + "/history.json");
+  if (!history.data.empty()) {
+    std::vector<Item> cards = decodeHistory(history.data, history.slack);
+    s->bySig.reserve(cards.size());
     s->lastStamp = cards.size();
     for (Item& card : cards) {
       s->items.push_back(entry(std::move(card)));
@@ -74,6 +93,7 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
       s->tally(s->items.back().get());
     }
   }
+  std::string data;
   if (readFile(dir + "/stats.json", &data)) s->days = decodeDays(data);
   return s;
 }
@@ -85,12 +105,14 @@ std::string Store::Save() {
   {
     std::lock_guard<std::mutex> lock(mu);
     if (!dirty) return "";
+    history.reserve(lastSize + lastSize / 16 + 4096);
     history += '[';
     for (size_t i = 0; i < items.size(); i++) {
       if (i > 0) history += ',';
       appendCard(&history, items[i]->card);
     }
     history += ']';
+    lastSize = history.size();
     stats = encodeDays(days);
     dirty = false;
   }
@@ -118,24 +140,27 @@ void Store::removeBlobs(const Item& card) {
 std::optional<Item> Store::Add(const Blobs& blobs, Item card) {
   std::lock_guard<std::mutex> lock(mu);
   int64_t now = unixSeconds(Now());
-  for (size_t i = 0; i < items.size(); i++) {
-    Entry& e = *items[i];
-    if (e.card.Sig != card.Sig || e.card.Kind != card.Kind) continue;
+  if (Entry* e = findCopy(card.Kind, card.Sig)) {
     // A repeat: the earlier card moves to the front with the new time and,
-    // when known, the new application.
-    forget(&e);
-    e.card.TS = now;
-    e.stamp = ++lastStamp;
-    if (!card.App.empty() && (e.card.App != card.App || e.card.Bundle != card.Bundle)) {
-      e.card.App = card.App;
-      e.card.Bundle = card.Bundle;
-      e.lower = searchText(e.card);
+    // when known, the new application. The list is in falling stamps.
+    auto at = std::lower_bound(items.begin(), items.end(), e->stamp,
+                               [](const std::unique_ptr<Entry>& x, uint64_t stamp) {
+                                 return x->stamp > stamp;
+                               });
+    forget(e);
+    e->card.TS = now;
+    e->stamp = ++lastStamp;
+    if (!card.App.empty() && (e->card.App != card.App || e->card.Bundle != card.Bundle)) {
+      e->card.App = card.App;
+      e->card.Bundle = card.Bundle;
+      refreshSearch(e);
     }
-    tally(&e);
-    std::rotate(items.begin(), items.begin() + static_cast<ptrdiff_t>(i),
-                items.begin() + static_cast<ptrdiff_t>(i) + 1);
+    tally(e);
+    std::unique_ptr<Entry> moved = std::move(*at);
+    items.erase(at);
+    items.push_front(std::move(moved));
     dirty = true;
-    return items.front()->card;
+    return e->card;
   }
   card.ID = idTime(now) + "-" + card.Sig.substr(0, 8);
   card.TS = now;
@@ -148,7 +173,7 @@ std::optional<Item> Store::Add(const Blobs& blobs, Item card) {
     }
     written.push_back(path);
   }
-  items.insert(items.begin(), entry(std::move(card)));
+  items.push_front(entry(std::move(card)));
   items.front()->stamp = ++lastStamp;
   tally(items.front().get());
   dirty = true;
@@ -176,7 +201,7 @@ bool Store::change(const std::string& id, const std::function<void(Item&)>& edit
   forget(&e);
   edit(e.card);
   tally(&e);
-  e.lower = searchText(e.card);
+  refreshSearch(&e);
   dirty = true;
   return true;
 }
@@ -220,7 +245,7 @@ bool Store::Delete(const std::string& id) {
 }
 
 int Store::keepLocked(const std::function<bool(const Item&, int)>& rule) {
-  std::vector<std::unique_ptr<Entry>> kept;
+  std::deque<std::unique_ptr<Entry>> kept;
   int removed = 0;
   for (size_t i = 0; i < items.size(); i++) {
     if (rule(items[i]->card, static_cast<int>(i))) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,7 +67,7 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 std::string Sig(std::string_view kind, std::string_view content);
 
 // The kind words that search looks at beside a card's own text.
-std::string kindWords(const Item& card);
+std::string_view kindWords(const Item& card);
 
 class Store {
  public:
@@ -108,6 +110,11 @@ class Store {
   std::vector<std::string> Apps();
   SearchResult Search(const std::string& query, bool pinnedOnly, const std::string& board,
                       int64_t limit);
+  // Search without copies: each of the first limit matches is handed to
+  // take under the lock; returns the number of all matches. take must not
+  // call the store.
+  int64_t SearchEach(const std::string& query, bool pinnedOnly, const std::string& board,
+                     int64_t limit, const std::function<void(const Item&)>& take);
   // Counts a copy (which 0) or a paste (which 1) for today, and a use of
   // the card id when it is not empty. Any other which counts nothing.
   void Note(int which, const std::string& id);
@@ -117,11 +124,15 @@ class Store {
   Clock Now = [] { return std::chrono::system_clock::now(); };
 
  private:
-  // A card with its searchable text already lower-cased, refreshed whenever
-  // a field that text is made of changes. Held by pointer so that moving a
-  // card to the front moves pointers, not cards.
+  // A card with what search keeps of it, refreshed (refreshSearch) whenever
+  // a field its searchable text is made of changes. Held by pointer so that
+  // moving a card to the front moves pointers, not cards.
   struct Entry {
     Item card;
+    std::string_view kinds;  // the kind words
+    // The searchable text lower-cased, kept only when the card holds a
+    // character beyond ASCII that changes in lower case. Empty otherwise:
+    // search then reads the card's own fields with capitals made small.
     std::string lower;
     // Larger nearer the front: a card added or moved to the front takes the
     // next stamp, so the list order is the order of falling stamps.
@@ -143,23 +154,31 @@ class Store {
   // The position of the first card with the id, or -1. Caller holds mu.
   int64_t find(const std::string& id) const;
   static std::unique_ptr<Entry> entry(Item card);
-  // Add a card's share to the running summaries behind Count, Top and Apps,
-  // or take it away. Caller holds mu. Every change to a card's Pinned, App,
-  // Bundle, Uses or stamp happens between forget and tally, and every card
-  // leaving the list is forgotten.
+  static void refreshSearch(Entry* e);
+  // True when the word occurs in the card's searchable text.
+  static bool matches(const Entry& e, const std::string& word);
+  // The first card of the kind and signature, or null. Caller holds mu.
+  Entry* findCopy(const std::string& kind, const std::string& sig) const;
+  // Add a card's share to the running summaries behind Count, Top and Apps
+  // and to the signature index, or take it away. Caller holds mu. Every
+  // change to a card's Pinned, App, Bundle, Uses, Sig or stamp happens
+  // between forget and tally, and every card leaving the list is forgotten.
   void tally(Entry* e);
   void forget(Entry* e);
 
   std::mutex mu;
   std::string dir;
-  std::vector<std::unique_ptr<Entry>> items;
+  // Front first; a deque, so that a card is put at the front in one step.
+  std::deque<std::unique_ptr<Entry>> items;
   bool dirty = false;
   std::map<std::string, std::pair<int64_t, int64_t>> days;
   uint64_t lastStamp = 0;
   int64_t pinnedCount = 0;
   std::map<std::string, int64_t> appCounts;  // "bundle\tname" to its number of cards
   std::set<Entry*, ByUses> used;             // the cards with Uses above 0
+  std::unordered_multimap<std::string_view, Entry*> bySig;  // every card by its Sig
   std::mutex saveMu;  // held for a whole save, so saves write in turn
+  size_t lastSize = 0;  // of the last history.json encoded, to size the next
 };
 
 }  // namespace store

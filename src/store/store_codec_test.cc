@@ -1,4 +1,5 @@
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "store/codec.h"
 #include "store/test_fixture.h"
@@ -88,6 +89,127 @@ TEST(DecodeHistory, TakesWhatCanBeRead) {
       {"NUL byte between", "[" + a + std::string(1, '\0') + "," + b + "]", a},
   };
   for (const Case& c : cases) EXPECT_EQ(encode(decodeHistory(c.file)), c.want) << c.name;
+}
+
+// Random history files of every shape the lenient rules speak of: keys in
+// any letter case, unknown keys, members of the wrong type, odd numbers and
+// strings, repeated keys, lists with other values among the texts.
+class FileMaker {
+ public:
+  explicit FileMaker(uint32_t seed) : rng(seed) {}
+
+  std::string history() {
+    std::string out = "[";
+    for (int i = 0, n = pick(12); i < n; i++) {
+      if (i > 0) out += pick(20) == 0 ? " , " : ",";
+      out += pick(15) == 0 ? value(2) : card();
+    }
+    return out + "]";
+  }
+
+  // The file damaged in one of several ways.
+  std::string damaged(std::string f) {
+    size_t at = f.empty() ? 0 : pick(f.size());
+    switch (pick(5)) {
+      case 0:
+        return f.substr(0, at);
+      case 1:
+        f[at] = static_cast<char>(pick(256));
+        return f;
+      case 2:
+        return f.insert(at, pick(2) ? "\xFF" : "\xC3");
+      case 3:
+        return f.insert(at, pick(2) ? "\"" : "{");
+      default:
+        return f + (pick(2) ? "x" : "]");
+    }
+  }
+
+  size_t pick(size_t n) { return rng() % n; }
+
+ private:
+  std::string key() {
+    static const char* keys[] = {"id", "ID", "kind", "Kind", "text", "TEXT", "files", "Files",
+                                 "w",  "H",  "rich", "ocr",  "shot", "app",  "bundle", "ts",
+                                 "pinned", "board", "uses", "sig", "more", "x", "Te\u0078t"};
+    return std::string("\"") + keys[pick(std::size(keys))] + "\"";
+  }
+
+  std::string value(int depth) {
+    static const char* scalars[] = {
+        "\"plain\"", "\"Caf\u00e9 \\n \\\" \\u00e9 \\ud83d\\ude00\"", "\"中文 ÄÖ\"", "\"\"",
+        "\"a\\u0000b\"", "0", "7", "-12", "9223372036854775807", "9223372036854775808",
+        "18446744073709551615", "-9223372036854775808", "true", "false", "null",
+    };
+    // Rarer, as each sends a whole file to the lenient reader: fractions,
+    // exponents, -0, numbers beyond 64 bits, lone surrogates.
+    static const char* odd[] = {
+        "-0", "1.5", "-0.0", "1e3", "2E-2", "1e400", "18446744073709551616",
+        "-9223372036854775809", "\"\\ud800\"", "\"\\udc00x\"",
+    };
+    size_t k = pick(depth > 0 ? 8 : 6);
+    if (k < 6 && pick(60) == 0) return odd[pick(std::size(odd))];
+    if (k < 6) return scalars[pick(std::size(scalars))];
+    std::string out;
+    bool list = k == 6;
+    out += list ? "[" : "{";
+    for (int i = 0, n = pick(4); i < n; i++) {
+      if (i > 0) out += ",";
+      if (!list) out += key() + ":";
+      out += value(depth - 1);
+    }
+    return out + (list ? "]" : "}");
+  }
+
+  std::string card() {
+    std::string out = "{";
+    for (int i = 0, n = pick(10); i < n; i++) {
+      if (i > 0) out += ",";
+      out += key() + ":" + value(2);
+    }
+    return out + "}";
+  }
+
+  std::mt19937 rng;
+};
+
+TEST(DecodeHistory, FastReaderAgreesWithLenientReader) {
+  FileMaker maker(13);
+  for (int round = 0; round < 4000; round++) {
+    std::string file = maker.history();
+    if (round % 2 == 1) file = maker.damaged(file);
+    ASSERT_EQ(encode(decodeHistory(file)), encode(decodeHistoryLeniently(file))) << file;
+  }
+  // A file of the store's own writing, read with and without room behind
+  // it.
+  std::vector<Item> cards;
+  for (int i = 0; i < 50; i++) {
+    Item c;
+    c.ID = "2025013109451" + std::to_string(i % 10) + "-abcdef0" + std::to_string(i % 10);
+    c.Kind = i % 3 == 0 ? "image" : "text";
+    c.Text = "Card \"" + std::to_string(i) + "\"\n\tCafé 中文 \x01";
+    if (i % 3 == 0) c.Files = {"/a/b " + std::to_string(i), "/c"};
+    c.W = i;
+    c.Rich = {"rtf", "html"};
+    c.Shot = i % 2 == 0;
+    c.App = "App";
+    c.TS = -i;
+    c.Pinned = i % 5 == 0;
+    c.Uses = i * 1000000000000LL;
+    c.Sig = Sig(c.Kind, c.Text);
+    cards.push_back(c);
+  }
+  std::string file = "[";
+  for (const Item& c : cards) {
+    if (file.size() > 1) file += ',';
+    appendCard(&file, c);
+  }
+  file += ']';
+  EXPECT_EQ(encode(decodeHistory(file)), encode(cards));
+  std::string roomy = file + std::string(64, ' ');
+  EXPECT_EQ(encode(decodeHistory(std::string_view(roomy).substr(0, file.size()), 64)),
+            encode(cards));
+  EXPECT_EQ(encode(decodeHistoryLeniently(file)), encode(cards));
 }
 
 TEST(DecodeDays, TakesWhatCanBeRead) {

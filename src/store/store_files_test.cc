@@ -71,6 +71,20 @@ TEST_F(StoreTest, SavedFilesAreCompactOrderedAndOwnerOnly) {
   EXPECT_FALSE(changed());
 }
 
+// The file is read in place; its size decides whether the reader may look
+// past its end.
+TEST_F(StoreTest, OpensHistoriesOfAnySize) {
+  std::string one = R"({"id":"a","kind":"text","text":"x","ts":1,"sig":"s"})";
+  for (size_t size : {size_t{0}, size_t{2}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{8192}}) {
+    std::string file;
+    if (size >= 2 + one.size()) file = "[" + one + std::string(size - 2 - one.size(), ' ') + "]";
+    else if (size == 2) file = "[]";
+    write("history.json", file);
+    reopen();
+    EXPECT_EQ(s->Count().first, size > 2 ? 1 : 0) << size;
+  }
+}
+
 TEST_F(StoreTest, NothingChangedWritesNothing) {
   EXPECT_EQ(s->Count().first, 0);
   EXPECT_EQ(s->Save(), "");

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <random>
 
 #include "store/test_fixture.h"
@@ -216,6 +217,61 @@ TEST_F(SearchTest, SeesChangedFields) {
   s->Add({}, card);
   EXPECT_EQ(found("preview"), scan);
   EXPECT_EQ(found("notes"), Strings{"bar and food"});
+}
+
+// Search reads most cards without a lower-cased copy; it must find exactly
+// what lower-casing the searchable text and looking for each word finds,
+// also with letters whose lower case is shorter or longer than they are.
+TEST_F(StoreTest, SearchAgreesWithLowerCaseAndFind) {
+  const char* pieces[] = {"a",  "B",  "k",  "K",          "i",          "\xC4\xB0" /* İ */,
+                          "ß",  "ẞ",  "é",  "É",          "Ⱥ",          "ⱥ",
+                          "\xE2\x84\xAA" /* Kelvin sign */,          " ",          "\n",
+                          "\xFF", "中", "Σ", "σ",         "AB",         "ab"};
+  std::mt19937 rng(5);
+  auto random = [&](size_t n) {
+    std::string t;
+    for (size_t i = 0; i < n; i++) t += pieces[rng() % std::size(pieces)];
+    return t;
+  };
+  std::vector<Item> cards;
+  for (int i = 0; i < 300; i++) {
+    Item c = text(random(rng() % 12) + std::to_string(i), random(rng() % 3));
+    if (i % 4 == 0) c.OCR = random(rng() % 6);
+    if (i % 5 == 0) c.Files = {random(rng() % 5), random(rng() % 5)};
+    now++;
+    cards.insert(cards.begin(), *s->Add({}, c));
+  }
+  for (int round = 0; round < 2000; round++) {
+    std::string query = random(1 + rng() % 4);
+    std::vector<std::string> words = queryWords(query);
+    Strings want;
+    for (const Item& c : cards) {
+      std::string hay = searchText(c);
+      bool all = true;
+      for (const std::string& w : words) all = all && hay.find(w) != std::string::npos;
+      if (all) want.push_back(c.ID);
+    }
+    Strings got;
+    for (const Item& c : s->Search(query, false, "", 0).items) got.push_back(c.ID);
+    ASSERT_EQ(got, want) << query;
+  }
+}
+
+TEST(TextTest, ContainsFoldedAgreesWithLowerCaseAndFind) {
+  std::mt19937 rng(2);
+  auto random = [&](const char* alphabet, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += alphabet[rng() % strlen(alphabet)];
+    return s;
+  };
+  for (int round = 0; round < 20000; round++) {
+    std::string hay = random("abAB@`[{\xC3\xA9", rng() % 80);
+    std::string needle = lower(random("abAB@`[{\xC3", rng() % 6));
+    ASSERT_EQ(containsFolded(hay, needle), lower(hay).find(needle) != std::string::npos)
+        << "'" << hay << "' '" << needle << "'";
+  }
+  EXPECT_TRUE(foldsAsASCII("Plain ASCII, é, ß, 中文, \xFF"));
+  for (const char* s : {"É", "\xC4\xB0", "Ⱥ", "\xE2\x84\xAA", "ẞ", "Σ"}) EXPECT_FALSE(foldsAsASCII(s)) << s;
 }
 
 }  // namespace

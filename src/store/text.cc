@@ -105,19 +105,46 @@ std::vector<std::string> queryWords(std::string_view query) {
   return words;
 }
 
-bool contains(std::string_view hay, std::string_view needle) {
+namespace {
+
+bool isSmallLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
+// The n bytes at h equal those at w; with fold, a capital in h counts as
+// its small letter.
+bool same(const char* h, const char* w, size_t n, bool fold) {
+  if (!fold) return memcmp(h, w, n) == 0;
+  for (size_t j = 0; j < n; j++) {
+    unsigned char c = static_cast<unsigned char>(h[j]);
+    if (c >= 'A' && c <= 'Z') c += 32;
+    if (c != static_cast<unsigned char>(w[j])) return false;
+  }
+  return true;
+}
+
+// contains, reading hay's capitals as small letters when fold is set.
+bool scan(std::string_view hay, std::string_view needle, bool fold) {
   size_t k = needle.size();
   if (k == 0) return true;
   if (hay.size() < k) return false;
-  if (k == 1) return memchr(hay.data(), needle[0], hay.size()) != nullptr;
+  auto f = static_cast<unsigned char>(needle[0]), l = static_cast<unsigned char>(needle[k - 1]);
+  // A letter differs from its capital in bit 5 alone: setting that bit in
+  // the hay's byte matches both.
+  uint8_t firstBit = fold && isSmallLetter(f) ? 0x20 : 0;
+  uint8_t lastBit = fold && isSmallLetter(l) ? 0x20 : 0;
+  if (k == 1) {
+    if (memchr(hay.data(), f, hay.size()) != nullptr) return true;
+    return firstBit != 0 && memchr(hay.data(), f - 32, hay.size()) != nullptr;
+  }
   // Thirty-two candidate positions at a time: only those where both the
   // needle's first and its last byte match are compared in full.
   typedef uint8_t Bytes16 __attribute__((vector_size(16)));
   static_assert(std::endian::native == std::endian::little, "lane j is byte j of the halves");
-  Bytes16 first, last;
+  Bytes16 first, last, firstSet, lastSet;
   for (int j = 0; j < 16; j++) {
-    first[j] = static_cast<uint8_t>(needle[0]);
-    last[j] = static_cast<uint8_t>(needle[k - 1]);
+    first[j] = f;
+    last[j] = l;
+    firstSet[j] = firstBit;
+    lastSet[j] = lastBit;
   }
   const char* h = hay.data();
   const char* middle = needle.data() + 1;
@@ -129,7 +156,8 @@ bool contains(std::string_view hay, std::string_view needle) {
     memcpy(&b0, h + i + k - 1, 16);
     memcpy(&a1, h + i + 16, 16);
     memcpy(&b1, h + i + 16 + k - 1, 16);
-    Bytes16 both[2] = {(a0 == first) & (b0 == last), (a1 == first) & (b1 == last)};
+    Bytes16 both[2] = {((a0 | firstSet) == first) & ((b0 | lastSet) == last),
+                       ((a1 | firstSet) == first) & ((b1 | lastSet) == last)};
     uint64_t lanes[4];
     memcpy(lanes, both, 32);
     if ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0) continue;
@@ -138,14 +166,46 @@ bool contains(std::string_view hay, std::string_view needle) {
       for (uint64_t m = lanes[q]; m != 0;) {
         int bit = __builtin_ctzll(m);
         size_t at = i + static_cast<size_t>(q * 8 + bit / 8);
-        if (memcmp(h + at + 1, middle, k - 2) == 0) return true;
+        if (same(h + at + 1, middle, k - 2, fold)) return true;
         m &= ~(uint64_t{0xFF} << bit);
       }
     }
   }
   for (; i < starts; i++)
-    if (h[i] == needle[0] && memcmp(h + i + 1, middle, k - 1) == 0) return true;
+    if ((static_cast<unsigned char>(h[i]) | firstBit) == f && same(h + i + 1, middle, k - 1, fold))
+      return true;
   return false;
+}
+
+}  // namespace
+
+bool contains(std::string_view hay, std::string_view needle) { return scan(hay, needle, false); }
+
+bool containsFolded(std::string_view hay, std::string_view needle) {
+  return scan(hay, needle, true);
+}
+
+bool foldsAsASCII(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    // Eight bytes at a time while they are all ASCII.
+    uint64_t eight;
+    if (i + 8 <= s.size()) {
+      memcpy(&eight, s.data() + i, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      i++;
+      continue;
+    }
+    utf8proc_int32_t c;
+    i += static_cast<size_t>(decode(s, i, &c));
+    if (c >= 0 && utf8proc_tolower(c) != c) return false;
+  }
+  return true;
 }
 
 std::string searchText(const Item& card) {

@@ -23,6 +23,14 @@ std::vector<std::string> queryWords(std::string_view query);
 // True when needle occurs in hay as a run of consecutive bytes.
 bool contains(std::string_view hay, std::string_view needle);
 
+// True when needle occurs in hay with hay's ASCII capitals read as small
+// letters. The needle holds no ASCII capitals.
+bool containsFolded(std::string_view hay, std::string_view needle);
+
+// True when the lower case of s is s with only its ASCII capitals made
+// small: no character beyond ASCII changes in lower case.
+bool foldsAsASCII(std::string_view s);
+
 // The card's text, files, recognised text, application and kind words, one
 // to a line, lower-cased.
 std::string searchText(const Item& card);
