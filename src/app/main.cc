@@ -7,6 +7,7 @@
 #include "app/plat.h"
 #include "bridge.h"
 #include "server/server.h"
+#include "shell/ai/cbai.h"
 
 int main(int argc, char** argv) {
   // Only the first argument is looked at.
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     app::platAlert("Could not open the history folder: " + err);
     return 1;
   }
+  // The native half's model reads where its server is from the settings.
+  cbai::useSettingsFile(app::dataDir + "/settings.json");
   std::string address = server::startServer(&err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);

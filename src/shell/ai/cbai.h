@@ -30,8 +30,10 @@ class Model {
   virtual Reply respond(const std::string& instructions, const std::string& prompt) = 0;
 };
 
-// Puts a model behind the module; null puts back this computer's own, which
-// says that it is not available.
+// Points this computer's own model, the local model server, at the settings
+// file that names the server and the model (aiServer, aiModel).
+void useSettingsFile(const std::string& path);
+// Puts a model behind the module; null puts back this computer's own.
 void setModel(std::shared_ptr<Model> model);
 // How long a run waits for its answer; 90 seconds unless a test shortens it.
 void setWait(std::chrono::milliseconds wait);
