@@ -3,6 +3,9 @@
 // model's answer (nothing for a readiness check), or "0|" followed by a
 // sentence for the user.
 //
+// This computer's model is a local model server (server_model.h); tests put
+// models of their own behind the module.
+//
 // Each run asks the model on a thread of its own and waits for it at most a
 // fixed time; a run that takes longer is answered with a timeout message and
 // its thread finishes in the background, its answer never read.
