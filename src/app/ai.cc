@@ -106,6 +106,11 @@ AIReady aiStatus() {
   return {statusReady, statusWhy};
 }
 
+void aiRecheck() {
+  std::lock_guard<std::mutex> lock(statusLock);
+  lastCheck.reset();
+}
+
 TextResult aiRun(const std::string& id, const std::string& action, const std::string& language) {
   bool on;
   {

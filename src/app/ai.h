@@ -27,6 +27,8 @@ struct AIReady {
 // The model's readiness, cached for 20 seconds. The check runs under the
 // cache's own lock, so callers that arrive meanwhile wait for its answer.
 AIReady aiStatus();
+// Makes the next aiStatus check anew, as after a change of the model server.
+void aiRecheck();
 // The clock of the readiness cache; tests replace it.
 extern std::function<std::chrono::steady_clock::time_point()> aiNow;
 

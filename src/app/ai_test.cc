@@ -10,6 +10,7 @@
 #include "app/test_support.h"
 #include "bridge.h"
 #include "shell/ai/fake_model.h"
+#include "shell/ai/fake_server.h"
 
 namespace app {
 namespace {
@@ -33,6 +34,7 @@ class AITest : public CoreTest {
     cbai::setModel(model);
   }
   void TearDown() override {
+    cbai::useSettingsFile("");
     cbai::setModel(nullptr);
     cbai::setWait(std::chrono::seconds(90));
     aiNow = [] { return std::chrono::steady_clock::now(); };
@@ -68,13 +70,43 @@ TEST_F(AITest, ListsInOrder) {
   EXPECT_EQ(aiLanguages()[13], "Vietnamese");
 }
 
-TEST_F(AITest, ThisComputerSaysTheModelIsMissing) {
+TEST_F(AITest, ThisComputersModelIsTheServerInTheSettings) {
+  cbai::ClosedPort nobody;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    settings.AIServer = nobody.address();
+    saveSettings();
+  }
+  cbai::useSettingsFile(dataDir + "/settings.json");
   cbai::setModel(nullptr);
-  const std::string sentence = "The on-device AI model is not available on this computer.";
+  const std::string sentence =
+      "No on-device AI model is running. Start a local model server, for example Ollama, to use "
+      "the AI actions.";
   AIReady ready = aiStatus();
   EXPECT_FALSE(ready.ready);
   EXPECT_EQ(ready.why, sentence);
-  EXPECT_EQ(aiRun(add("text", "some words"), "fix", "").err, sentence);
+  std::string id = add("text", "  teh words  ");
+  EXPECT_EQ(aiRun(id, "fix", "").err, sentence);
+
+  // A new server in the settings counts at the next check.
+  cbai::FakeServer server;
+  {
+    std::lock_guard<std::mutex> lock(appLock);
+    settings.AIServer = server.address();
+    saveSettings();
+  }
+  aiRecheck();
+  EXPECT_TRUE(aiStatus().ready);
+  TextResult result = aiRun(id, "translate", "German");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.text, "An answer.");
+  std::vector<cbai::FakeServer::Seen> asked = server.seen("/v1/chat/completions");
+  ASSERT_EQ(asked.size(), 1u);
+  nlohmann::json body = nlohmann::json::parse(asked[0].body);
+  EXPECT_EQ(body["messages"][0]["content"],
+            kOpening + "Translate the text into German. Keep names, numbers and line breaks unchanged." +
+                kClosing);
+  EXPECT_EQ(body["messages"][1]["content"], "teh words");
 }
 
 TEST_F(AITest, ChecksInOrder) {

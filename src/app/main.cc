@@ -10,6 +10,7 @@
 #include "app/signals.h"
 #include "bridge.h"
 #include "server/server.h"
+#include "shell/ai/cbai.h"
 #include "shell/linux/backend.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   app::quitOnSignals();
   // What reading the history freed goes back to the system.
   malloc_trim(0);
+  // The native half's model reads where its server is from the settings.
+  cbai::useSettingsFile(app::dataDir + "/settings.json");
   std::string address = server::startServer(&err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);

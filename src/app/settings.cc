@@ -56,6 +56,8 @@ std::string encodeSettings(const Settings& s) {
   j["custom"] = std::move(custom);
   j["boards"] = s.Boards.empty() ? ordered(nullptr) : ordered(s.Boards);
   j["welcomed"] = s.Welcomed;
+  j["aiServer"] = s.AIServer;
+  j["aiModel"] = s.AIModel;
   // Texts that are not valid UTF-8 are written with U+FFFD in place of the
   // bad bytes rather than failing the whole file.
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -297,6 +299,8 @@ void readMember(std::string_view k, const json& v, Settings* s) {
   else if (sameKey(k, "custom")) readCustom(v, &s->Custom);
   else if (sameKey(k, "boards")) readBoards(v, &s->Boards);
   else if (sameKey(k, "welcomed")) readFlag(v, &s->Welcomed);
+  else if (sameKey(k, "aiServer")) readText(v, &s->AIServer);
+  else if (sameKey(k, "aiModel")) readText(v, &s->AIModel);
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ struct Settings {
   CustomKey Custom;
   std::vector<std::string> Boards;  // at most 9; none is written as null
   bool Welcomed = false;
+  // The local model server behind the AI actions, and the model to ask
+  // there; no model means the first one the server lists.
+  std::string AIServer = "http://127.0.0.1:11434";
+  std::string AIModel;
 };
 
 // The exact text of settings.json: two-space indent, keys in field order,

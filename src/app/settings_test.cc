@@ -63,7 +63,9 @@ const char kDefaultFile[] = R"({
     "label": ""
   },
   "boards": null,
-  "welcomed": false
+  "welcomed": false,
+  "aiServer": "http://127.0.0.1:11434",
+  "aiModel": ""
 })";
 
 TEST(SettingsFile, DefaultsAreWrittenExactly) {
@@ -79,7 +81,13 @@ TEST(SettingsFile, ChangedRecordIsWrittenAndReadBack) {
   s.Custom = {50, 9, "⌃⌘`"};
   s.Boards = {"Work", "Home \"quoted\""};
   s.Welcomed = true;
+  s.AIServer = "http://[::1]:8080";
+  s.AIModel = "llama3.2:latest";
   std::string text = encodeSettings(s);
+  EXPECT_NE(text.find("  \"welcomed\": true,\n  \"aiServer\": \"http://[::1]:8080\",\n"
+                      "  \"aiModel\": \"llama3.2:latest\"\n}"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("  \"excluded\": [],\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  \"boards\": [\n    \"Work\",\n    \"Home \\\"quoted\\\"\"\n  ],\n"),
             std::string::npos)
@@ -131,6 +139,11 @@ TEST(SettingsFile, LenientRead) {
          EXPECT_EQ(s.Excluded[0].Bundle, "a.b");
          EXPECT_EQ(s.Excluded[0].Name, "AB");
          EXPECT_EQ(s.Excluded[1].Bundle, "");
+       }},
+      {"model server keys in any letter case", R"({"AISERVER": "http://localhost:1234", "aimodel": "qwen"})",
+       [](const Settings& s) {
+         EXPECT_EQ(s.AIServer, "http://localhost:1234");
+         EXPECT_EQ(s.AIModel, "qwen");
        }},
       {"null boards give none", R"({"boards": null})",
        [](const Settings& s) { EXPECT_TRUE(s.Boards.empty()); }},

@@ -6,12 +6,15 @@
 #include <mutex>
 #include <set>
 
+#include "app/ai.h"
 #include "app/core.h"
 #include "app/hotkeys.h"
 #include "app/login.h"
 #include "app/menu.h"
 #include "app/words.h"
 #include "server/request.h"
+#include "tools/address.h"
+#include "tools/text.h"
 
 namespace server {
 
@@ -62,6 +65,17 @@ bool isShortcutCode(const std::string& code) {
   for (const auto& s : app::shortcuts())
     if (s.Code == code) return true;
   return false;
+}
+
+// A model's name as a server lists it: printable, at most 200 bytes.
+bool isModelName(const std::string& name) {
+  if (name.size() > 200) return false;
+  size_t pos = 0;
+  while (pos < name.size()) {
+    int32_t c = tools::next(name, &pos);
+    if (c < 0x20 || c == 0x7f) return false;  // control characters and bad bytes
+  }
+  return true;
 }
 
 // Tests the value and writes it into the record; returns the failure. The
@@ -135,6 +149,31 @@ std::string change(const std::string& key, const json& value) {
     s.MaxItems = toInt(items);
     return "";
   }
+  if (key == "aiServer") {
+    tools::LocalServer server;
+    switch (tools::readLocalServer(readText(value), &server)) {
+      case tools::AddressFault::None:
+        s.AIServer = server.address;
+        return "";
+      case tools::AddressFault::NotLocal:
+        return "Only a model server on this computer can be used, so nothing you copy leaves it. "
+               "Give an address such as http://127.0.0.1:11434 or http://localhost:11434.";
+      case tools::AddressFault::Form:
+        break;
+    }
+    return "Give the model server's address as http:// with its host and port, for example "
+           "http://127.0.0.1:11434.";
+  }
+  if (key == "aiModel") {
+    // Empty is a choice here (the first model), so only a text is read.
+    std::string name(tools::trim(readText(value)));
+    if (!value.is_string() || !isModelName(name)) {
+      return "Give the model's name as the model server lists it, for example llama3.2, or leave it "
+             "empty to use the first model there.";
+    }
+    s.AIModel = name;
+    return "";
+  }
   return "unknown setting";
 }
 
@@ -173,6 +212,8 @@ app::Outcome setAction(const apiRequest& req) {
     }
     app::history->Prune(keepDays, maxItems);
   }
+  // A new server or model is checked at once, so the reply shows its status.
+  if (err.empty() && (key == "aiServer" || key == "aiModel")) app::aiRecheck();
   app::refreshMenu();
   return {"", err};
 }

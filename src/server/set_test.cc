@@ -30,6 +30,15 @@ TEST_F(SetTest, EveryKeyReadsTestsAndStoresItsValue) {
   const std::string days = "Choose between 0 and 3650 days.";
   const std::string cards = "Choose between 0 and 100,000 cards.";
   const std::string colour = "Give the colour as # and six characters, for example #1E4FD0.";
+  const std::string notLocal =
+      "Only a model server on this computer can be used, so nothing you copy leaves it. "
+      "Give an address such as http://127.0.0.1:11434 or http://localhost:11434.";
+  const std::string serverForm =
+      "Give the model server's address as http:// with its host and port, for example "
+      "http://127.0.0.1:11434.";
+  const std::string modelName =
+      "Give the model's name as the model server lists it, for example llama3.2, or leave it "
+      "empty to use the first model there.";
   const std::string notUnderstood = "That shortcut was not understood. Please record it again.";
   struct Case {
     std::string key;
@@ -86,6 +95,21 @@ TEST_F(SetTest, EveryKeyReadsTestsAndStoresItsValue) {
       {"maxItems", 0, "", {{"maxItems", 0}}},
       {"maxItems", 100001, cards, {}},
       {"maxItems", 18446744073709551615u, cards, {}},
+      {"aiServer", "http://localhost:1234/v1", "", {{"aiServer", "http://localhost:1234"}}},
+      {"aiServer", " 127.0.0.2:8080 ", "", {{"aiServer", "http://127.0.0.2:8080"}}},
+      {"aiServer", "http://[::1]:8000", "", {{"aiServer", "http://[::1]:8000"}}},
+      {"aiServer", "http://192.168.1.20:11434", notLocal, {}},
+      {"aiServer", "http://models.example.com", notLocal, {}},
+      {"aiServer", "http://0.0.0.0:11434", notLocal, {}},
+      {"aiServer", "https://127.0.0.1:11434", serverForm, {}},
+      {"aiServer", "http://me:secret@127.0.0.1", serverForm, {}},
+      {"aiServer", "", serverForm, {}},
+      {"aiServer", 11434, serverForm, {}},
+      {"aiModel", " llama3.2:latest ", "", {{"aiModel", "llama3.2:latest"}}},
+      {"aiModel", "", "", {{"aiModel", ""}}},
+      {"aiModel", "bad\nname", modelName, {}},
+      {"aiModel", 5, modelName, {}},
+      {"aiModel", std::string(201, 'm'), modelName, {}},
       {"Paused", true, "unknown setting", {}},
       {"", true, "unknown setting", {}},
   };

@@ -79,7 +79,7 @@ test('readiness, then the history is pruned and saved', async () => {
     const saved = read(settings);
     assert.match(saved, /^\{\n {2}"hotkey": "backtick",\n {2}"pasteOnSelect": true,\n/);
     assert.match(saved, /\n {2}"maxItems": 2,\n/);
-    assert.match(saved, /\n {2}"boards": null,\n {2}"welcomed": true\n\}$/);
+    assert.match(saved, /\n {2}"boards": null,\n {2}"welcomed": true,\n {2}"aiServer": "http:\/\/127\.0\.0\.1:11434",\n {2}"aiModel": ""\n\}$/);
 
     // Two unpinned cards stay, the pinned one is kept beside them.
     const expected =

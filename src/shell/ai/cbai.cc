@@ -9,25 +9,19 @@
 #include <thread>
 
 #include "bridge.h"
+#include "shell/ai/server_model.h"
 
 namespace cbai {
 
 namespace {
 
-const char kNotHere[] = "The on-device AI model is not available on this computer.";
 // A run asked of a model that cannot be used says so in one sentence; why
 // not is the readiness check's to tell.
 const char kRunNotReady[] = "0|Apple's AI model is not available right now.";
 
-// The model of this computer: there is none.
-class Absent : public Model {
- public:
-  std::string unavailable() override { return kNotHere; }
-  Reply respond(const std::string&, const std::string&) override { return {false, kNotHere}; }
-};
-
-std::mutex mu;  // guards model and wait
-std::shared_ptr<Model> model = std::make_shared<Absent>();
+std::mutex mu;  // guards settingsFile, model and wait
+std::string settingsFile;
+std::shared_ptr<Model> model = std::make_shared<ServerModel>("");
 std::chrono::milliseconds wait = std::chrono::seconds(90);
 
 std::shared_ptr<Model> current() {
@@ -59,9 +53,15 @@ std::string whyNot(Model& model) {
 
 }  // namespace
 
+void useSettingsFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu);
+  settingsFile = path;
+  model = std::make_shared<ServerModel>(settingsFile);
+}
+
 void setModel(std::shared_ptr<Model> next) {
   std::lock_guard<std::mutex> lock(mu);
-  model = next ? std::move(next) : std::make_shared<Absent>();
+  model = next ? std::move(next) : std::make_shared<ServerModel>(settingsFile);
 }
 
 void setWait(std::chrono::milliseconds next) {

@@ -3,6 +3,9 @@
 // model's answer (nothing for a readiness check), or "0|" followed by a
 // sentence for the user.
 //
+// This computer's model is a local model server (server_model.h); tests put
+// models of their own behind the module.
+//
 // Each run asks the model on a thread of its own and waits for it at most a
 // fixed time; a run that takes longer is answered with a timeout message and
 // its thread finishes in the background, its answer never read.
@@ -30,8 +33,10 @@ class Model {
   virtual Reply respond(const std::string& instructions, const std::string& prompt) = 0;
 };
 
-// Puts a model behind the module; null puts back this computer's own, which
-// says that it is not available.
+// Points this computer's own model, the local model server, at the settings
+// file that names the server and the model (aiServer, aiModel).
+void useSettingsFile(const std::string& path);
+// Puts a model behind the module; null puts back this computer's own.
 void setModel(std::shared_ptr<Model> model);
 // How long a run waits for its answer; 90 seconds unless a test shortens it.
 void setWait(std::chrono::milliseconds wait);

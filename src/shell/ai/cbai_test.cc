@@ -8,6 +8,8 @@
 
 #include "bridge.h"
 #include "shell/ai/fake_model.h"
+#include "shell/ai/fake_server.h"
+#include "shell/ai/settings_file.h"
 
 namespace cbai {
 namespace {
@@ -21,14 +23,26 @@ std::string take(char* answer) {
 class ModuleTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    useSettingsFile("");
     setModel(nullptr);
     setWait(std::chrono::seconds(90));
   }
 };
 
-TEST_F(ModuleTest, ThisComputerHasNoModel) {
-  EXPECT_EQ(take(cbAIStatus()), "0|The on-device AI model is not available on this computer.");
+TEST_F(ModuleTest, ThisComputersModelIsTheLocalServerNamedInSettings) {
+  ClosedPort nobody;
+  SettingsFile file;
+  file.write(nobody.address(), "");
+  useSettingsFile(file.path);
+  EXPECT_EQ(take(cbAIStatus()),
+            "0|No on-device AI model is running. Start a local model server, for example Ollama, "
+            "to use the AI actions.");
   EXPECT_EQ(take(cbAIRun("Fix it.", "teh text")), "0|Apple's AI model is not available right now.");
+
+  FakeServer server;
+  file.write(server.address(), "");  // read afresh at every call
+  EXPECT_EQ(take(cbAIStatus()), "1|");
+  EXPECT_EQ(take(cbAIRun("Fix it.", "teh text")), "1|An answer.");
 }
 
 TEST_F(ModuleTest, AnswersInTheAnswerForm) {

@@ -1,0 +1,43 @@
+// One AI action as the API runs it, from card to answer, against a model
+// server on a loopback port that answers at once: what our side adds to the
+// model's own time (the listing of models before the run, the request, the
+// answer's decoding, the thread that waits for it). The readiness check is
+// cached, as between two snapshots.
+#include <benchmark/benchmark.h>
+
+#include <mutex>
+#include <string>
+
+#include "app/ai.h"
+#include "app/core.h"
+#include "data_folder.h"
+#include "shell/ai/cbai.h"
+#include "shell/ai/fake_server.h"
+
+namespace {
+
+void BM_AIActionOverhead(benchmark::State& state) {
+  cbai::FakeServer server;
+  DataFolder folder([&](app::Settings& s) { s.AIServer = server.address(); });
+  {
+    std::lock_guard<std::mutex> lock(app::appLock);
+    app::saveSettings();
+  }
+  cbai::useSettingsFile(app::dataDir + "/settings.json");
+  store::Item card;
+  card.Kind = "text";
+  card.Text = std::string(2000, 'w');
+  card.Sig = store::Sig("text", card.Text);
+  std::string id = app::history->Add({}, card)->ID;
+  for (auto _ : state) {
+    app::TextResult result = app::aiRun(id, "summary", "");
+    if (!result.err.empty()) state.SkipWithError(result.err.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  cbai::useSettingsFile("");
+}
+BENCHMARK(BM_AIActionOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
