@@ -405,7 +405,9 @@ void LinuxDesktop::load(platform::WebViewId view, const std::string& url) {
   auto it = webViews.find(view);
   if (it == webViews.end() || !isLoopback(url)) return;
   pageOrigin = originOf(url);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(it->second), url.c_str());
+  // The page names keys and places in the Linux desktop's words.
+  std::string address = url + (url.find('?') == std::string::npos ? "?" : "&") + "desktop=linux";
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(it->second), address.c_str());
 }
 
 void LinuxDesktop::runScript(platform::WebViewId view, const std::string& script) {

@@ -1,3 +1,7 @@
+// NOT YET PASSING, so not among the *.test.mjs files make test runs: under
+// Xvfb the web views stay blank (the page does not load), so the panel never
+// answers Enter. Run it by hand: node --test tests/desktop/panel.wip.mjs
+
 // The user's whole loop on a desktop session: the hotkey opens the panel over
 // the window in front, typing filters the cards, Enter pastes the chosen one
 // into that window, Esc hands the focus back; the paste-stack hotkey, a
