@@ -49,7 +49,7 @@ export async function start(opts = {}) {
       rmSync(base, { recursive: true, force: true });
     },
   };
-  for (let i = 0; i < 200 && proc.exitCode === null; i++) {
+  for (let i = 0; i < 800 && proc.exitCode === null; i++) {  // up to 20 s: sanitizer builds start slowly
     if (existsSync(addrFile)) {
       const a = readFileSync(addrFile, 'utf8');
       if (a) { app.addr = a; break; }
