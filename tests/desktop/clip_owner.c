@@ -3,6 +3,9 @@
 // the given targets, each served from a file, prints "ready" and runs until
 // it loses the selection or is killed.
 //   clip_owner [--window CLASS] TARGET FILE [TARGET FILE ...]
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,11 +31,27 @@ static void own(void) {
   fflush(stdout);
 }
 
-static gboolean focused(GtkWidget* w, GdkEvent* e, gpointer unused) {
-  static int done = 0;
-  if (!done) own();
-  done = 1;
-  return FALSE;
+// Owns the clipboard once the window manager names our window the active
+// one (_NET_ACTIVE_WINDOW), polled.
+static gboolean whenActive(gpointer window) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = NULL;
+  Window active = None;
+  if (XGetWindowProperty(display, DefaultRootWindow(display),
+                         XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && count == 1)
+    active = *(unsigned long*)data;
+  if (data) XFree(data);
+  if (active != gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)))) {
+    gtk_window_present(GTK_WINDOW(window));
+    return G_SOURCE_CONTINUE;
+  }
+  own();
+  return G_SOURCE_REMOVE;
 }
 
 int main(int argc, char** argv) {
@@ -57,9 +76,9 @@ int main(int argc, char** argv) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), windowClass);
     gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(focused), NULL);
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
+    g_timeout_add(20, whenActive, window);
   } else {
     own();
   }
