@@ -11,6 +11,9 @@ BUILD ?= build
 BENCH_BUILD ?= build-release
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+# Every clone shares one compiler cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 DEB_PACKAGES = build-essential cmake pkg-config ccache \
   libre2-dev nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libutf8proc-dev \
