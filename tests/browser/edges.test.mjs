@@ -147,8 +147,8 @@ test('an input method composes the search', async () => {
   assert.equal(await page.textContent('.card .body'), '日本語の本');
   // Plain keys still search as before.
   await page.keyboard.press('Backspace');
+  await page.waitForFunction(() => document.querySelector('.search').textContent === '日');
   await cardCount(page, 1);
-  assert.equal(await page.textContent('.search'), '日');
   await page.close();
 });
 

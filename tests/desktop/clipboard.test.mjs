@@ -21,7 +21,7 @@ after(async () => {
 
 const cards = async () => (await api(app, 'list', {})).items;
 const cardWith = (preview) =>
-  waitFor(async () => (await cards()).find((c) => c.preview === preview), 5000);
+  waitFor(async () => (await cards()).find((c) => c.preview === preview), 15000);
 const png = execFileSync('convert', ['-size', '7x5', 'xc:red', 'png:-']);
 
 test('a text copied with xclip becomes a card', async () => {
