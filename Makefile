@@ -87,7 +87,7 @@ build-sanitize: deps
 
 test-sanitize: node-deps build-sanitize
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
-	$(SANITIZE_ENV) VANTORY_BINARY=$(abspath $(SANITIZE_BUILD))/vantory \
+	$(SANITIZE_ENV) VANTORY_SANITIZED=1 VANTORY_BINARY=$(abspath $(SANITIZE_BUILD))/vantory \
 	  node --test --test-concurrency=1 tests/e2e/
 	$(SANITIZE_ENV) ./fuzz/run $(SANITIZE_BUILD) 10
 

@@ -21,8 +21,11 @@ function rss() {
   return Number(m[1]) * 1024;
 }
 
-// Waits until the memory is back within a few MB of where it was.
+// Waits until the memory is back within a few MB of where it was. A build
+// with AddressSanitizer keeps freed memory in quarantine, so there only
+// the plain build's figure counts.
 async function memoryReturns(base) {
+  if (process.env.VANTORY_SANITIZED) return;
   const back = await waitFor(() => rss() < base + 8 * MB, 10000);
   assert.ok(back, `memory stayed at ${(rss() / MB).toFixed(1)} MB, was ${(base / MB).toFixed(1)} MB`);
 }
