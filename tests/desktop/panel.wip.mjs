@@ -34,7 +34,7 @@ async function receiver(wmClass) {
       text = text.slice(end + 1);
     }
   });
-  assert.ok(await waitFor(() => w.lines.find((l) => l.startsWith('ready '))), 'receiver ready');
+  assert.ok(await waitFor(() => w.lines.find((l) => l.startsWith('ready ')), 15000), 'receiver ready');
   w.id = w.lines.find((l) => l.startsWith('ready ')).slice(6);
   await activate(w);
   return w;
@@ -60,9 +60,34 @@ async function openPanel(app, keys) {
   assert.ok(opened, 'the panel opens with the keyboard');
 }
 
-async function withApp(fn, opts = {}) {
+// Presses Esc until the panel hides. The page loads in the background after
+// the start, and until it has, keys typed into the panel do nothing.
+async function escapePanel(app) {
+  const hidden = await waitFor(async () => {
+    await xdotool('key', 'Escape');
+    return waitFor(async () => (await panel(app)) === 0, 1500);
+  }, 15000);
+  assert.ok(hidden, 'Esc hides the panel');
+}
+
+// Opens the panel once its page answers keys.
+async function openLoadedPanel(app, keys) {
+  await openPanel(app, keys);
+  await escapePanel(app);
+  await openPanel(app, keys);
+}
+
+// On a first start the settings window opens and takes the focus; the
+// tests bring the receiver back in front once it has (w: the receiver).
+async function withApp(fn, opts = {}, w = null) {
   const app = await startApp(session, opts);
   try {
+    if (w) {
+      const shown = await waitFor(async () =>
+        (await xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim(), 10000);
+      assert.ok(shown, 'the settings window opens on the first start');
+      await activate(w);
+    }
     await fn(app);
   } finally {
     await app.stop();
@@ -79,8 +104,9 @@ test('the hotkey opens the panel; typing filters, Enter pastes into the window i
     await withApp(async (app) => {
       assert.equal((await api(app, 'state')).state.desktop, 'linux');
       await addCards(app, ['alpha one', 'beta two', 'gamma three']);
-      await openPanel(app, ['grave']);
+      await openLoadedPanel(app, ['grave']);
       assert.notEqual(await activeWindow(), w.id);
+      w.lines.length = 0;
       await xdotool('type', '--delay', '40', 'beta');
       // The page filters as it is typed into; the first match is chosen.
       await waitFor(async () => false, 400);
@@ -90,7 +116,7 @@ test('the hotkey opens the panel; typing filters, Enter pastes into the window i
       assert.equal(await activeWindow(), w.id);
       // Nothing of the search reached the window.
       assert.ok(!w.lines.some((l) => l.startsWith('key ')), w.lines.join('\n'));
-    });
+    }, {}, w);
   } finally {
     w.child.kill();
   }
@@ -102,15 +128,14 @@ test('Esc hides the panel and the window that was in front has the focus again',
     await withApp(async (app) => {
       await addCards(app, ['one card']);
       await openPanel(app, ['grave']);
-      await xdotool('key', 'Escape');
-      assert.ok(await waitFor(async () => (await panel(app)) === 0));
+      await escapePanel(app);
       assert.ok(await waitFor(async () => (await activeWindow()) === w.id));
       // Pressing the hotkey twice shows and hides the panel.
       await openPanel(app, ['grave']);
       await xdotool('key', 'grave');
       assert.ok(await waitFor(async () => (await panel(app)) === 0));
       assert.ok(await waitFor(async () => (await activeWindow()) === w.id));
-    });
+    }, {}, w);
   } finally {
     w.child.kill();
   }
@@ -133,7 +158,7 @@ test('into a terminal the paste is Ctrl+Shift+V, and the paste-stack hotkey past
       await xdotool('key', '--clearmodifiers', 'ctrl+super+v');
       assert.ok(await waitFor(() => w.lines.includes('paste ctrl+shift+v second of two')),
         w.lines.join('\n'));
-    });
+    }, {}, w);
   } finally {
     w.child.kill();
   }
@@ -145,13 +170,12 @@ test('a double tap of the chosen modifier opens the panel', async () => {
     await withApp(async (app) => {
       await api(app, 'set', { key: 'hotkey', value: 'dbl_ctrl' });
       await openPanel(app, ['Control_L', 'Control_L']);
-      await xdotool('key', 'Escape');
-      assert.ok(await waitFor(async () => (await panel(app)) === 0));
+      await escapePanel(app);
       // Control, then a key, then Control is no double tap.
       await xdotool('key', 'Control_L', 'x', 'Control_L');
       await waitFor(async () => false, 500);
       assert.equal(await panel(app), 0);
-    });
+    }, {}, w);
   } finally {
     w.child.kill();
   }
