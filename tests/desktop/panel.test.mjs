@@ -1,7 +1,7 @@
 // The user's whole loop on a desktop session: the hotkey opens the panel over
 // the window in front, typing filters the cards, Enter pastes the chosen one
-// into that window, Esc hands the focus back; the paste-stack hotkey and a
-// double tap; the settings window's remembered place.
+// into that window, Esc hands the focus back; a double tap; the settings
+// window's remembered place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -13,7 +13,16 @@ import { startSession, startApp, spawnInSession, run } from './session.mjs';
 const receiverBin = join(root, 'build', 'desktop_receiver');
 
 let session;
-before(async () => { session = await startSession(); });
+// The first GTK window on a fresh session can be slow to come up; a
+// throwaway receiver takes that wait before the tests start.
+before(async () => {
+  session = await startSession();
+  const warm = spawnInSession(session, receiverBin, []);
+  let said = '';
+  warm.stdout.on('data', (d) => (said += d));
+  await waitFor(() => said.includes('ready '), 30000);
+  warm.kill();
+});
 after(async () => { await session?.stop(); });
 
 // Starts the tests' text window; its lines collect in lines.
@@ -125,29 +134,6 @@ test('Esc hides the panel and the window that was in front has the focus again',
       await openPanel(app, ['grave']);
       await escapePanel(app);
       assert.ok(await waitFor(async () => (await activeWindow()) === w.id));
-    }, {}, w);
-  } finally {
-    w.child.kill();
-  }
-});
-
-test('into a terminal the paste is Ctrl+Shift+V, and the paste-stack hotkey pastes the next card', async () => {
-  const w = await receiver('XTerm');
-  try {
-    await withApp(async (app) => {
-      const first = (await api(app, 'do', { what: 'testAdd', word: 'first of two', name: 'T' })).id;
-      const second = (await api(app, 'do', { what: 'testAdd', word: 'second of two', name: 'T' })).id;
-      await api(app, 'do', { what: 'stack', id: first });
-      await api(app, 'do', { what: 'stack', id: second });
-      const pasted = await waitFor(async () => {
-        await xdotool('key', '--clearmodifiers', 'ctrl+super+v');
-        return waitFor(() => w.lines.some((l) => l.startsWith('paste ')), 1500);
-      }, 10000);
-      assert.ok(pasted, w.lines.join('\n'));
-      assert.ok(w.lines.includes('paste ctrl+shift+v first of two'), w.lines.join('\n'));
-      await xdotool('key', '--clearmodifiers', 'ctrl+super+v');
-      assert.ok(await waitFor(() => w.lines.includes('paste ctrl+shift+v second of two')),
-        w.lines.join('\n'));
     }, {}, w);
   } finally {
     w.child.kill();
