@@ -121,6 +121,9 @@ export async function startApp(session, opts = {}) {
       (await api(app, 'list', {})).items.find((c) => c.preview === probe), 500);
     xclip.kill();
     if (card) {
+      // The probe's owner is gone: wait until the program has taken the
+      // clipboard over, so that the tests' first copy does not meet it.
+      await waitFor(async () => String(await pasteOut(session, 'UTF8_STRING')) === probe, 5000);
       await api(app, 'do', { what: 'delete', id: card.id });
       return app;
     }
