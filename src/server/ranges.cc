@@ -24,11 +24,11 @@ rangeAsk readRange(std::string_view header, uint64_t size, uint64_t* first, uint
   constexpr std::string_view unit = "bytes=";
   header = trim(header);
   if (header.substr(0, unit.size()) != unit) return rangeAsk::whole;
-  std::string_view spec = trim(header.substr(unit.size()));
-  if (spec.find(',') != std::string_view::npos) return rangeAsk::whole;
-  size_t dash = spec.find('-');
+  std::string_view asked = trim(header.substr(unit.size()));
+  if (asked.find(',') != std::string_view::npos) return rangeAsk::whole;
+  size_t dash = asked.find('-');
   if (dash == std::string_view::npos) return rangeAsk::whole;
-  std::string_view from = trim(spec.substr(0, dash)), to = trim(spec.substr(dash + 1));
+  std::string_view from = trim(asked.substr(0, dash)), to = trim(asked.substr(dash + 1));
 
   uint64_t a = 0, b = 0;
   if (from.empty()) {  // the last b bytes
