@@ -26,6 +26,7 @@
 #include "app/core.h"
 #include "server/api.h"
 #include "server/deadlines.h"
+#include "server/head.h"
 #include "server/ranges.h"
 #include "server/request.h"
 #include "web/page.h"
@@ -35,6 +36,7 @@ namespace {
 
 // Written by startServer before serving starts, then only read.
 std::string accessKey;
+MHD_Daemon* httpDaemon = nullptr;  // serves until the process ends
 std::string serverAddress;  // "127.0.0.1:" and the port
 
 const char kPageSecurity[] =
@@ -57,6 +59,8 @@ constexpr int kBacklog = 512;
 // One request on a connection, from its request line to its reply.
 struct exchange {
   std::string rawPath;  // the path as sent, before unescaping
+  const char* uriEnd = nullptr;  // where the URI ended in the library's buffer
+  const char* method = nullptr;  // the method in that buffer: the start of the head
   bool started = false;
   bool looked = false;  // the head was checked and routed
   bool answered = false;
@@ -223,6 +227,10 @@ MHD_Result countHeader(void* cls, MHD_ValueKind, const char*, size_t, const char
 // body of an API POST.
 MHD_Result firstLook(MHD_Connection* c, exchange* ex, const std::string& path, const std::string& method) {
   ex->looked = true;
+  if (!headIsClean(c, ex->method, ex->uriEnd)) {
+    ex->bodyExpected = true;  // closes the connection
+    return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);
+  }
   std::string_view length = headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
   size_t headers = 0;
   MHD_get_connection_values_n(c, MHD_HEADER_KIND, countHeader, &headers);
@@ -289,6 +297,7 @@ MHD_Result onRequest(void*, MHD_Connection* c, const char* url, const char* meth
                      const char* upload, size_t* uploadSize, void** context) {
   auto* ex = static_cast<exchange*>(*context);
   if (!ex) return MHD_NO;
+  if (!ex->method) ex->method = method;
   try {
     return handle(c, ex, url ? url : "", method ? method : "", upload, uploadSize);
   } catch (const std::exception& e) {
@@ -307,6 +316,7 @@ void* onRequestLine(void*, const char* uri, MHD_Connection*) {
   auto* ex = new (std::nothrow) exchange;
   if (ex && uri) {
     std::string_view raw(uri);
+    ex->uriEnd = uri + raw.size();
     ex->rawPath.assign(raw.substr(0, std::min(raw.find('?'), raw.size())));
   }
   return ex;
@@ -428,7 +438,7 @@ std::string startServer(std::string* err) {
   // process: the server is never stopped.
   startWatching();
   unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
-  MHD_Daemon* daemon = MHD_start_daemon(
+  httpDaemon = MHD_start_daemon(
       flags, 0, nullptr, nullptr, onRequest, nullptr,
       MHD_OPTION_LISTEN_SOCKET, listener,
       MHD_OPTION_CONNECTION_LIMIT, connectionCap(raiseFileLimit()),
@@ -437,7 +447,7 @@ std::string startServer(std::string* err) {
       MHD_OPTION_NOTIFY_COMPLETED, onRequestDone, nullptr,
       MHD_OPTION_NOTIFY_CONNECTION, onConnection, nullptr,
       MHD_OPTION_END);
-  if (!daemon) {
+  if (!httpDaemon) {
     *err = "could not start serving on " + serverAddress;
     close(listener);
     return "";
