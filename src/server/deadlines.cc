@@ -14,8 +14,10 @@ using steady = std::chrono::steady_clock;
 struct watchedConnection {
   int fd;
   bool running = false;  // no deadline while the request is carried out
+  bool waiting = true;   // for its request (not carried out, not answered)
   bool cut = false;
   steady::time_point deadline;
+  steady::time_point waitingSince;
 };
 
 namespace {
@@ -27,25 +29,40 @@ constexpr auto kCheckEvery = std::chrono::milliseconds(250);
 
 std::mutex mu;
 std::unordered_set<watchedConnection*>* watched = new std::unordered_set<watchedConnection*>;
+size_t openCount = 0;  // watched and not cut
+unsigned crowdedAt = ~0u;  // written once by startWatching
 
-void setDeadline(watchedConnection* w, steady::duration allowed) {
+// The owner closes the socket after forgetConnection; shutting it down
+// wakes the connection's thread, which then ends the connection. mu held.
+void cut(watchedConnection* w) {
+  w->cut = true;
+  openCount--;
+  shutdown(w->fd, SHUT_RDWR);
+}
+
+void setDeadline(watchedConnection* w, steady::duration allowed, bool waiting) {
   if (!w) return;
   std::lock_guard<std::mutex> lock(mu);
   w->running = false;
   w->deadline = steady::now() + allowed;
+  if (waiting && !w->waiting) w->waitingSince = steady::now();
+  w->waiting = waiting;
 }
 
-// Cuts the connections past their deadline. The socket stays open (its
-// owner closes it after forgetConnection); shutting it down wakes the
-// connection's thread, which then ends the connection.
+// Cuts the connection that has waited longest for its request. mu held.
+void makeRoom() {
+  watchedConnection* oldest = nullptr;
+  for (watchedConnection* w : *watched)
+    if (w->waiting && !w->cut && (!oldest || w->waitingSince < oldest->waitingSince)) oldest = w;
+  if (oldest) cut(oldest);
+}
+
+// Cuts the connections past their deadline.
 void cutLate() {
   std::lock_guard<std::mutex> lock(mu);
   steady::time_point now = steady::now();
-  for (watchedConnection* w : *watched) {
-    if (w->running || w->cut || now < w->deadline) continue;
-    w->cut = true;
-    shutdown(w->fd, SHUT_RDWR);
-  }
+  for (watchedConnection* w : *watched)
+    if (!w->running && !w->cut && now >= w->deadline) cut(w);
 }
 
 }  // namespace
@@ -53,9 +70,12 @@ void cutLate() {
 watchedConnection* watchConnection(int fd) {
   auto* w = new watchedConnection;
   w->fd = fd;
-  w->deadline = steady::now() + kFirstRequest;
+  w->waitingSince = steady::now();
+  w->deadline = w->waitingSince + kFirstRequest;
   std::lock_guard<std::mutex> lock(mu);
+  if (openCount >= crowdedAt) makeRoom();
   watched->insert(w);
+  openCount++;
   return w;
 }
 
@@ -63,22 +83,25 @@ void requestRunning(watchedConnection* w) {
   if (!w) return;
   std::lock_guard<std::mutex> lock(mu);
   w->running = true;
+  w->waiting = false;
 }
 
-void replyQueued(watchedConnection* w) { setDeadline(w, kReply); }
+void replyQueued(watchedConnection* w) { setDeadline(w, kReply, false); }
 
-void requestDone(watchedConnection* w) { setDeadline(w, kNextRequest); }
+void requestDone(watchedConnection* w) { setDeadline(w, kNextRequest, true); }
 
 void forgetConnection(watchedConnection* w) {
   if (!w) return;
   {
     std::lock_guard<std::mutex> lock(mu);
+    if (!w->cut) openCount--;
     watched->erase(w);
   }
   delete w;
 }
 
-void startWatching() {
+void startWatching(unsigned crowded) {
+  crowdedAt = crowded;
   std::thread([] {
     for (;;) {
       std::this_thread::sleep_for(kCheckEvery);

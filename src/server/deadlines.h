@@ -3,6 +3,9 @@
 // does not is cut, so that slow or silent clients cannot hold connections
 // for ever. While a request is being carried out there is no deadline (an
 // AI action may take a minute and a half). One watcher thread checks.
+// When the connections crowd their limit, a new one makes room by cutting
+// the connection that has waited longest for a request, so that slow
+// clients can never keep a page's request out.
 #pragma once
 
 namespace server {
@@ -22,7 +25,10 @@ void requestDone(watchedConnection* w);
 // The connection is closing; w is freed. Called before its socket closes.
 void forgetConnection(watchedConnection* w);
 
-// Starts the watcher thread; call once.
-void startWatching();
+// Starts the watcher thread; call once. A connection that arrives while
+// `crowded` others are open cuts the one that has waited longest for its
+// request (one whose request is being carried out or answered is never
+// cut this way).
+void startWatching(unsigned crowded);
 
 }  // namespace server

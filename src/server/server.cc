@@ -355,6 +355,10 @@ unsigned connectionCap(rlim_t files) {
   return static_cast<unsigned>(std::min<rlim_t>(kMaxConnections, files - kReservedFiles));
 }
 
+// Where the connections count as crowded: a little below the cap, so that
+// the connections cut to make room can close before the cap is reached.
+unsigned crowdedMark(unsigned cap) { return cap - std::min(32u, cap / 4); }
+
 // A listening socket on 127.0.0.1 at a port the system chooses; -1 with
 // errno set on failure.
 int listenLoopback(int* port) {
@@ -434,14 +438,16 @@ std::string startServer(std::string* err) {
 
   // Every connection has a thread of its own, so that a request that waits
   // long (an AI action) holds up no other; a connection beyond the cap, or
-  // one that cannot get a thread, is closed at once. Lives as long as the
+  // one that cannot get a thread, is closed at once; one that arrives while
+  // the connections are crowded makes room (deadlines.h). Lives as long as the
   // process: the server is never stopped.
-  startWatching();
+  unsigned cap = connectionCap(raiseFileLimit());
+  startWatching(crowdedMark(cap));
   unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
   httpDaemon = MHD_start_daemon(
       flags, 0, nullptr, nullptr, onRequest, nullptr,
       MHD_OPTION_LISTEN_SOCKET, listener,
-      MHD_OPTION_CONNECTION_LIMIT, connectionCap(raiseFileLimit()),
+      MHD_OPTION_CONNECTION_LIMIT, cap,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kHeadMemory,
       MHD_OPTION_URI_LOG_CALLBACK, onRequestLine, nullptr,
       MHD_OPTION_NOTIFY_COMPLETED, onRequestDone, nullptr,

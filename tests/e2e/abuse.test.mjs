@@ -4,7 +4,7 @@
 // returns to where it was.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, mkdirSync, readFileSync } from 'node:fs';
+import { writeFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import net from 'node:net';
 import { start, request, api, waitFor, KEY } from '../lib.mjs';
@@ -16,34 +16,34 @@ after(async () => { await app?.stop(); });
 const MB = 1024 * 1024;
 
 // The program's resident memory in bytes.
-function rss() {
-  const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${app.proc.pid}/status`, 'utf8'));
+function rss(target = app) {
+  const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${target.proc.pid}/status`, 'utf8'));
   return Number(m[1]) * 1024;
 }
 
 // Waits until the memory is back within a few MB of where it was. A build
 // with AddressSanitizer keeps freed memory in quarantine, so there only
 // the plain build's figure counts.
-async function memoryReturns(base) {
+async function memoryReturns(base, target = app) {
   if (process.env.VANTORY_SANITIZED) return;
-  const back = await waitFor(() => rss() < base + 8 * MB, 10000);
-  assert.ok(back, `memory stayed at ${(rss() / MB).toFixed(1)} MB, was ${(base / MB).toFixed(1)} MB`);
+  const back = await waitFor(() => rss(target) < base + 8 * MB, 10000);
+  assert.ok(back, `memory stayed at ${(rss(target) / MB).toFixed(1)} MB, was ${(base / MB).toFixed(1)} MB`);
 }
 
 // A state request answered within a second.
-async function stateAnswers() {
+async function stateAnswers(target = app) {
   let timer;
   const late = new Promise((r) => { timer = setTimeout(() => r('no answer within a second'), 1000); });
   try {
-    const reply = await Promise.race([api(app, 'state'), late]);
+    const reply = await Promise.race([api(target, 'state'), late]);
     assert.equal(reply.ok, true, String(reply));
   } finally {
     clearTimeout(timer);
   }
 }
 
-function connect() {
-  const [host, port] = app.addr.split(':');
+function connect(target = app) {
+  const [host, port] = target.addr.split(':');
   const s = net.connect(Number(port), host);
   s.out = '';
   s.on('data', (d) => (s.out += d));
@@ -84,6 +84,49 @@ test('slow clients are cut at their deadline and never crowd out the others', as
   }
   await stateAnswers();
   await memoryReturns(base);
+});
+
+// The open-file limits of this process.
+function fileLimit() {
+  const m = /Max open files\s+(\d+)/.exec(readFileSync('/proc/self/limits', 'utf8'));
+  return Number(m[1]);
+}
+
+test('1,020 slow clients under a limit of 1,024 files: the API answers and saving finds files', async (t) => {
+  if (fileLimit() < 1200) return t.skip(`this test process may open only ${fileLimit()} files`);
+  const small = await start({ launcher: ['prlimit', '--nofile=1024:1024'] });
+  const slow = [];
+  try {
+    const base = rss(small);
+    const head = `POST /api/do HTTP/1.1\r\nHost: ${small.addr}\r\nX-Slow: ` + 'x'.repeat(1000);
+    for (let i = 0; i < 1020; i++) slow.push(connect(small));
+    await Promise.all(slow.map((p) => p.then((s) => s.write('P'))));
+    let sent = 1;
+    const drip = setInterval(async () => { for (const s of await Promise.all(slow)) s.write(head[sent % head.length]); sent++; }, 1000);
+    try {
+      // The crowd fills the connections; what passes them waits to be let in.
+      const files = () => readdirSync(`/proc/${small.proc.pid}/fd`).length;
+      assert.ok(await waitFor(() => files() > 700, 5000), `only ${files()} files open`);
+      await stateAnswers(small);
+      // Connections stay within the limit less what saving needs.
+      assert.ok(files() <= 1024 - 200, `${files()} files open`);
+      const { id } = await api(small, 'do', { what: 'testAdd', word: 'kept while crowded', name: 'Notes' });
+      assert.ok(id);
+      const saved = () => {
+        try { return readFileSync(join(small.data, 'history.json'), 'utf8').includes('kept while crowded'); } catch { return false; }
+      };
+      assert.ok(await waitFor(saved, 8000), 'the card was not saved: ' + small.stderr);
+      await stateAnswers(small);
+    } finally {
+      clearInterval(drip);
+    }
+    for (const s of await Promise.all(slow)) s.destroy();
+    await memoryReturns(base, small);
+    await stateAnswers(small);
+  } finally {
+    for (const s of await Promise.all(slow)) s.destroy();
+    await small.stop();
+  }
 });
 
 test('request heads are bounded in lines and length', async () => {
