@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "app/changes.h"
 #include "app/core.h"
 #include "app/menu.h"
 #include "app/shots.h"
@@ -52,6 +53,8 @@ bool excluded(const std::string& bundle) {
 }
 
 void onClip(Clip clip) {
+  changePass pass;
+  if (!pass.granted) return;  // quitting: the last save has begun
   bool paused, cellsAsText;
   {
     std::lock_guard<std::mutex> lock(appLock);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/changes.h"
 #include "app/core.h"
 #include "app/menu.h"
 #include "app/stack.h"
@@ -105,7 +106,8 @@ bool applyHotkeys() {
 
 void onHotkey(int32_t id) {
   if (id == CB_HOTKEY_STACK) {
-    pasteNext();
+    changePass pass;  // the paste is counted
+    if (pass.granted) pasteNext();
     return;
   }
   if (id >= CB_HOTKEY_BOARD1 && id <= CB_HOTKEY_BOARD9) {

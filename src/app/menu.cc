@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/capture.h"
+#include "app/changes.h"
 #include "app/core.h"
 #include "app/plat.h"
 #include "app/words.h"
@@ -127,8 +128,9 @@ void onMenu(int32_t tag) {
       featureRequest();
       break;
     case CB_TAG_QUIT:
-      // Quit must not lose the last two seconds of copies.
-      history->Save();
+      // Quit must not lose the last two seconds of copies, nor one that
+      // arrives while it saves.
+      saveForQuit();
       cbQuit();
       break;
     case CB_TAG_HIDE:

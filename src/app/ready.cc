@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/changes.h"
 #include "app/core.h"
 #include "app/hotkeys.h"
 #include "app/login.h"
@@ -52,7 +53,9 @@ void housekeepingLoop() {
         keepDays = settings.KeepDays;
         maxItems = settings.MaxItems;
       }
-      history->Prune(keepDays, maxItems);
+      // A prune removes picture files: never after the last save.
+      changePass pass;
+      if (pass.granted) history->Prune(keepDays, maxItems);
     });
   }
 }

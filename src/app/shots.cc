@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/capture.h"
+#include "app/changes.h"
 #include "app/core.h"
 #include "app/paste.h"
 #include "app/plat.h"
@@ -131,8 +132,13 @@ void shotPass(std::unordered_set<std::string>* seen, bool toClip) {
     card.H = picture.height;
     card.Files = {path};
     card.Sig = store::Sig("image", picture.png);
-    std::optional<store::Item> got = history->Add({{"png", picture.png}}, card);
-    added(got);
+    std::optional<store::Item> got;
+    {
+      changePass pass;
+      if (!pass.granted) return;  // quitting
+      got = history->Add({{"png", picture.png}}, card);
+      added(got);
+    }
     if (got && toClip) writeItem(false, *got);
   }
 }
@@ -171,7 +177,8 @@ void readPicture(const std::string& id) {
       if (attempt == 0) std::this_thread::sleep_for(std::chrono::seconds(3));
       continue;
     }
-    history->SetOCR(id, words);
+    changePass pass;
+    if (pass.granted) history->SetOCR(id, words);
     return;
   }
 }

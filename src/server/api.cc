@@ -1,5 +1,8 @@
 #include "server/api.h"
 
+#include <optional>
+
+#include "app/changes.h"
 #include "server/state.h"
 
 namespace server {
@@ -10,7 +13,15 @@ std::string pageAddress;
 bool serveAPI(const std::string& kind, const apiRequest& req, std::string* body) {
   Reply r;
   app::Outcome out;
-  if (kind == "do") {
+  // An action that may change the history runs only until Quit begins, so
+  // the last save holds every one that was carried out. The language model
+  // changes nothing and may take long: it would hold Quit up.
+  bool changes = (kind == "do" && req.What != "ai") || kind == "set";
+  std::optional<app::changePass> pass;
+  if (changes) pass.emplace();
+  if (changes && !pass->granted) {
+    out.err = "Vantory is quitting.";
+  } else if (kind == "do") {
     out = doAction(req, &r);
   } else if (kind == "set") {
     out = setAction(req);

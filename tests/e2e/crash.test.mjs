@@ -28,22 +28,22 @@ function assertWholeSettings(data) {
   if (existsSync(path)) assert.equal(typeof JSON.parse(readFileSync(path, 'utf8')), 'object');
 }
 
-// Adds cards every 20 ms until stop() is called; resolves the words the
-// program acknowledged with the time of each acknowledgement.
-function feed(app, prefix) {
+// Adds cards every pause ms until stop() is called; resolves the words the
+// program accepted with the time of each acceptance.
+function feed(app, prefix, pause = 20) {
   let running = true;
   const acked = [];
   const done = (async () => {
     for (let n = 0; running; n++) {
       const word = `${prefix}-${n}`;
       try {
-        await api(app, 'do', { what: 'testAdd', word, name: 'Crash' });
-        acked.push({ word, at: Date.now() });
+        const reply = await api(app, 'do', { what: 'testAdd', word, name: 'Crash' });
+        if (reply.ok && reply.id) acked.push({ word, at: Date.now() });
         if (n % 25 === 0) await api(app, 'set', { key: 'size', value: ['small', 'medium', 'large'][n % 3] });
       } catch {
         return;  // the program is gone
       }
-      await sleep(20);
+      await sleep(pause);
     }
   })();
   return { acked, stop: async () => { running = false; await done; } };
@@ -87,5 +87,25 @@ test('killed at random moments, the files stay whole and hold every card saved i
     }
   } finally {
     rmSync(base, { recursive: true, force: true });
+  }
+});
+
+test('a SIGTERM while cards pour in keeps every card the program accepted, also after the signal', async () => {
+  for (let round = 0; round < 5; round++) {
+    const app = await start();
+    try {
+      // Eight clients add cards as fast as they are answered.
+      const feeders = Array.from({ length: 8 }, (_, i) => feed(app, `t${round}-${i}`, 0));
+      await sleep(300 + Math.random() * 300);
+      app.proc.kill('SIGTERM');
+      assert.equal(await app.exited, 0);
+      for (const f of feeders) await f.stop();
+      const words = savedWords(app.data);
+      const acked = feeders.flatMap((f) => f.acked);
+      assert.ok(acked.length > 0);
+      for (const c of acked) assert.ok(words.has(c.word), `round ${round}: ${c.word} was accepted and lost`);
+    } finally {
+      await app.stop();
+    }
   }
 });

@@ -1,0 +1,30 @@
+// Quitting keeps every change the program accepted. A change to the history
+// (a copy, an action of the API, a screenshot, the words of a picture, a
+// prune) holds a pass while it runs; the final save first stops giving
+// passes and waits for the ones held, so nothing is accepted after it.
+#pragma once
+
+namespace app {
+
+// Takes a pass for a change; false once quitting has begun, and then the
+// change must not be made. Never waits.
+bool beginChange();
+// Gives back a pass that beginChange gave.
+void endChange();
+
+// A pass held for a scope; `granted` tells whether the change may go on.
+struct changePass {
+  changePass() : granted(beginChange()) {}
+  ~changePass() {
+    if (granted) endChange();
+  }
+  changePass(const changePass&) = delete;
+  changePass& operator=(const changePass&) = delete;
+  const bool granted;
+};
+
+// Stops giving passes, waits until every pass is given back, then saves the
+// history and the counts. Called by Quit; never with a pass held.
+void saveForQuit();
+
+}  // namespace app

@@ -1,0 +1,48 @@
+// Quitting: the final save waits for changes already under way and takes
+// no new ones.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/changes.h"
+#include "app/test_support.h"
+
+namespace app {
+namespace {
+
+class ChangesTest : public CoreTest {};
+
+TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
+  auto during = std::make_unique<changePass>();
+  ASSERT_TRUE(during->granted);
+  std::thread quitter(saveForQuit);
+
+  // Wait until Quit has begun: no pass is given any more.
+  bool refused = false;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !refused && std::chrono::steady_clock::now() < end;) {
+    refused = !beginChange();
+    if (!refused) {
+      endChange();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ASSERT_TRUE(refused);
+
+  // The change that held its pass when Quit began still reaches the save.
+  store::Item card;
+  card.Kind = "text";
+  card.Text = "accepted before quitting";
+  card.Sig = store::Sig("text", card.Text);
+  ASSERT_TRUE(history->Add({}, card));
+  during.reset();
+  quitter.join();
+  EXPECT_NE(readFile(dataDir + "/history.json").find("accepted before quitting"), std::string::npos);
+
+  changePass late;
+  EXPECT_FALSE(late.granted);
+}
+
+}  // namespace
+}  // namespace app
