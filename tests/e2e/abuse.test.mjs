@@ -161,18 +161,20 @@ test('request heads are bounded in lines and length', async () => {
   await memoryReturns(base);
 });
 
-test('a NUL byte anywhere in the request line or a header is refused', async () => {
+test('a NUL byte anywhere in the request line or a header, or a folded header, is refused', async () => {
   const line = (target) => `GET ${target} HTTP/1.1\r\nHost: ${app.addr}\r\nConnection: close\r\n`;
   const api_ = line('/api/state');
   const page = (query) => `GET /?k=${query} HTTP/1.1\r\nHost: ${app.addr}\r\nConnection: close\r\n\r\n`;
   for (const [what, head, status] of [
     ['the key alone', api_ + `X-VYR-Key: ${KEY}\r\n\r\n`, 200],
+    ['the key among a cookie, blanks and an empty header', api_ + 'Cookie: a=1; b=2\r\nAccept: \t */*\r\nX-Empty:\r\n' + `X-VYR-Key: ${KEY}\r\n\r\n`, 200],
     ['the key with bare line feeds', api_.replaceAll('\r\n', '\n') + `X-VYR-Key: ${KEY}\n\n`, 200],
     ['the key and junk after a NUL', api_ + `X-VYR-Key: ${KEY}\0junk\r\n\r\n`, 400],
     ['the key, then a NUL and junk, then more headers', line('/api/state').replace('Connection', `X-VYR-Key: ${KEY}\0junk\r\nConnection`) + '\r\n', 400],
     ['the key ending in a NUL', api_ + `X-VYR-Key: ${KEY}\0\r\n\r\n`, 400],
     ['a NUL in a header name', api_ + `X-VYR-Key\0junk: ${KEY}\r\n\r\n`, 400],
     ['a NUL in another header', api_ + `X-VYR-Key: ${KEY}\r\nX-Other: a\0b\r\n\r\n`, 400],
+    ['a header folded onto a second line', api_ + `X-VYR-Key: ${KEY}\r\nX-Fold: a\r\n b\r\n\r\n`, 400],
     ['the page key alone', page(KEY), 200],
     ['the page key and junk after a NUL', page(`${KEY}\0junk`), 400],
     ['the page key and a NUL before the version', page(`${KEY}\0`), 400],
