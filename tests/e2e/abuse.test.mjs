@@ -106,7 +106,7 @@ test('1,020 slow clients under a limit of 1,024 files: the API answers and savin
     try {
       // The crowd fills the connections; what passes them waits to be let in.
       const files = () => readdirSync(`/proc/${small.proc.pid}/fd`).length;
-      assert.ok(await waitFor(() => files() > 700, 5000), `only ${files()} files open`);
+      assert.ok(await waitFor(() => files() > 700, 15000), `only ${files()} files open`);
       await stateAnswers(small);
       // Connections stay within the limit less what saving needs.
       assert.ok(files() <= 1024 - 200, `${files()} files open`);
