@@ -303,7 +303,8 @@ test('boards, excluded apps and the two-click clears', async () => {
   assert.equal(await clearAllButton.textContent(), 'Clear all');
   await waitFor(() => doCalls(page, mark).length === 4);
   assert.deepEqual(doCalls(page, mark).slice(2), [{ what: 'clear', word: '' }, { what: 'clear', word: 'all' }]);
-  assert.equal((await api(env.app, 'state')).state.total, 0);
+  // The calls are counted as the page sends them: the clearing may still be under way.
+  assert.ok(await waitFor(async () => (await api(env.app, 'state')).state.total === 0), 'the history was not cleared');
   await page.close();
 });
 
