@@ -355,9 +355,11 @@ unsigned connectionCap(rlim_t files) {
   return static_cast<unsigned>(std::min<rlim_t>(kMaxConnections, files - kReservedFiles));
 }
 
-// Where the connections count as crowded: a little below the cap, so that
-// the connections cut to make room can close before the cap is reached.
-unsigned crowdedMark(unsigned cap) { return cap - std::min(32u, cap / 4); }
+// Where the connections count as crowded: well below the cap, so that the
+// connections cut to make room have closed before the cap is reached (at
+// the cap the HTTP library closes every new connection at once), also on a
+// busy machine where their threads are slow to end.
+unsigned crowdedMark(unsigned cap) { return cap - cap / 4; }
 
 // A listening socket on 127.0.0.1 at a port the system chooses; -1 with
 // errno set on failure.

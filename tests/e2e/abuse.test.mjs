@@ -104,9 +104,9 @@ test('1,020 slow clients under a limit of 1,024 files: the API answers and savin
     let sent = 1;
     const drip = setInterval(async () => { for (const s of await Promise.all(slow)) s.write(head[sent % head.length]); sent++; }, 1000);
     try {
-      // The crowd fills the connections; what passes them waits to be let in.
+      // The crowd takes all the room there is for connections.
       const files = () => readdirSync(`/proc/${small.proc.pid}/fd`).length;
-      assert.ok(await waitFor(() => files() > 700, 15000), `only ${files()} files open`);
+      assert.ok(await waitFor(() => files() > 512, 15000), `only ${files()} files open`);
       await stateAnswers(small);
       // Connections stay within the limit less what saving needs.
       assert.ok(files() <= 1024 - 200, `${files()} files open`);
