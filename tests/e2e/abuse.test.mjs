@@ -30,10 +30,13 @@ async function memoryReturns(base, target = app) {
   assert.ok(back, `memory stayed at ${(rss(target) / MB).toFixed(1)} MB, was ${(base / MB).toFixed(1)} MB`);
 }
 
-// A state request answered within a second.
+// A state request answered within a second. Under the sanitizers, which
+// look for memory faults and slow the program several times over, within
+// five.
+const ANSWER_MS = process.env.VANTORY_SANITIZED ? 5000 : 1000;
 async function stateAnswers(target = app) {
   let timer;
-  const late = new Promise((r) => { timer = setTimeout(() => r('no answer within a second'), 1000); });
+  const late = new Promise((r) => { timer = setTimeout(() => r(`no answer within ${ANSWER_MS} ms`), ANSWER_MS); });
   try {
     const reply = await Promise.race([api(target, 'state'), late]);
     assert.equal(reply.ok, true, String(reply));
