@@ -140,7 +140,10 @@ test('a second start on the same data folder touches nothing and ends with statu
   let second;
   try {
     await api(first, 'do', { what: 'testAdd', word: 'kept by the first', name: 'Tests' });
-    assert.ok(await waitFor(() => read(join(data, 'history.json')).includes('kept by the first'), 10000));
+    // Everything the first one writes of its own accord is written: the
+    // settings when it is ready, the history and then the counts.
+    assert.ok(await waitFor(() => read(join(data, 'history.json')).includes('kept by the first') &&
+      existsSync(join(data, 'stats.json')) && read(join(data, 'settings.json')) !== '{"welcomed": true}', 10000));
     const before = snapshot(data);
     second = await start({ data });
     assert.equal(await second.exited, 1);
