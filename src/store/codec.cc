@@ -119,7 +119,7 @@ enum class Field {
 
 Field fieldOf(std::string_view key) {
   static const struct {
-    const char* name;
+    std::string_view name;
     Field field;
   } kFields[] = {
       {"id", Field::ID},         {"kind", Field::Kind},     {"text", Field::Text},
@@ -130,7 +130,7 @@ Field fieldOf(std::string_view key) {
       {"sig", Field::Sig},
   };
   for (const auto& f : kFields) {
-    size_t n = strlen(f.name);
+    size_t n = f.name.size();
     if (key.size() != n) continue;
     size_t i = 0;
     while (i < n && (key[i] | 0x20) == f.name[i]) i++;  // key names are lower-case letters
