@@ -164,18 +164,6 @@ async function measure(binary, data, n) {
   return { n, mb, start: median(starts), cpu: median(cpus), rss: median(rss), rssLists, query, all };
 }
 
-const rows = [];
-for (const n of sizes) {
-  const data = mkdtempSync(join(tmpdir(), 'vantory-scale-data-'));
-  execFileSync(join(build, 'bench', 'make_history'), [data, String(n)]);
-  // No pruning to the default limit, no window at start.
-  writeFileSync(join(data, 'settings.json'), '{"maxItems":100000,"keepDays":0,"welcomed":true}');
-  for (const b of builds) {
-    const row = await measure(binaryOf(b), data, n);
-    rows.push({ ...row, build: b, ...storeFigures(b, n) });
-  }
-  rmSync(data, { recursive: true, force: true });
-}
 const f = (x) => (x === undefined ? '-' : x.toFixed(1));
 console.log(`== scale (medians; start-up of ${STARTS} runs, list of ${LISTS} calls, store figures of 5 runs)`);
 const head = ['cards', 'history.json', 'start-up → state (CPU)', 'RSS after start',
@@ -183,11 +171,20 @@ const head = ['cards', 'history.json', 'start-up → state (CPU)', 'RSS after st
               'search in-process (× raw scan)', 'Save after one change', 'Add'];
 if (builds.length > 1) head.unshift('build');
 console.log(head.join(' | '));
-for (const r of rows) {
+// Each row as soon as it is measured.
+function print(r) {
   const cells = [String(r.n), `${f(r.mb)} MB`, `${f(r.start)} ms (${r.cpu} ms)`, `${f(r.rss)} MiB`,
                  `${f(r.rssLists)} MiB`, `${f(r.query.ms)} ms (${r.query.back})`,
                  `${f(r.all.ms)} ms (${r.all.back})`, `${f(r.search)} ms (${r.xRaw === undefined ? '-' : r.xRaw.toFixed(2)}×)`,
                  `${f(r.save)} ms`, `${f(r.add)} µs`];
   if (builds.length > 1) cells.unshift(r.build);
   console.log(cells.join(' | '));
+}
+for (const n of sizes) {
+  const data = mkdtempSync(join(tmpdir(), 'vantory-scale-data-'));
+  execFileSync(join(build, 'bench', 'make_history'), [data, String(n)]);
+  // No pruning to the default limit, no window at start.
+  writeFileSync(join(data, 'settings.json'), '{"maxItems":100000,"keepDays":0,"welcomed":true}');
+  for (const b of builds) print({ ...(await measure(binaryOf(b), data, n)), build: b, ...storeFigures(b, n) });
+  rmSync(data, { recursive: true, force: true });
 }
