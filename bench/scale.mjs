@@ -1,11 +1,15 @@
 // Measures the built program on the reference workload (bench/workload.h)
 // at 5,000, 50,000 and 100,000 cards, from outside, over loopback HTTP:
 // start-up to the first `state` answer, resident memory after start and
-// after 200 `list` calls from 16 clients, and `list` answer times. Prints
+// after 200 `list` calls from 16 clients, and `list` answer times; and,
+// from BUILD/bench/scale_bench, the store in-process: a two-word search
+// beside a raw scan, a save after one change and adding a card. Prints
 // medians as a table.
 //
 // usage: node bench/scale.mjs BUILD [SIZES...]
 // VANTORY_BINARY names another program to measure (default BUILD/vantory).
+// SCALE_BEFORE names a second build to measure side by side, on the same
+// data and in turn with the first, so that a change is seen on one load.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,7 +19,8 @@ import { performance } from 'node:perf_hooks';
 
 const build = process.argv[2] || 'build';
 const sizes = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [5000, 50000, 100000];
-const binary = process.env.VANTORY_BINARY || join(build, 'vantory');
+const builds = [process.env.SCALE_BEFORE, build].filter(Boolean);
+const binaryOf = (b) => (b === build && process.env.VANTORY_BINARY) || join(b, 'vantory');
 const KEY = 'bench-key-0123456789abcdef0123456789';
 const QUERY = 'Velvet HARBOR';  // the planted phrase, in a letter case of its own
 const STARTS = Number(process.env.SCALE_STARTS) || 5;
@@ -66,7 +71,7 @@ function rssMiB(pid) {
 
 // Starts the program on a data folder; resolves once `state` is answered,
 // with the milliseconds that took.
-async function start(data) {
+async function start(binary, data) {
   const base = mkdtempSync(join(tmpdir(), 'vantory-scale-'));
   const addrFile = join(base, 'addr');
   const env = {
@@ -123,20 +128,28 @@ async function timeList(addr, q) {
   return { ms: median(times), back };
 }
 
-async function measure(n) {
-  const data = mkdtempSync(join(tmpdir(), 'vantory-scale-data-'));
-  const t0 = performance.now();
-  execFileSync(join(build, 'bench', 'make_history'), [data, String(n)]);
-  const genMs = performance.now() - t0;
-  // No pruning to the default limit, no window at start.
-  writeFileSync(join(data, 'settings.json'), '{"maxItems":100000,"keepDays":0,"welcomed":true}');
+// The store's figures at n cards from a build's scale_bench: medians of
+// the search (ms) and its ratio to a raw scan, a save (ms) and an add (µs).
+function storeFigures(b, n) {
+  const out = execFileSync(join(b, 'bench', 'scale_bench'), [
+    `--benchmark_filter=BM_(SearchTwoWords|SaveAfterOneChange|AddNew)/${n}(/|$)`,
+    '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true',
+    '--benchmark_format=json'], { maxBuffer: 1 << 24 }).toString();
+  const medians = JSON.parse(out).benchmarks.filter((x) => x.aggregate_name === 'median');
+  const get = (name) => medians.find((x) => x.run_name.startsWith(name)) || {};
+  const search = get('BM_SearchTwoWords');
+  return { search: search.real_time, xRaw: search.x_raw,
+           save: get('BM_SaveAfterOneChange').real_time, add: get('BM_AddNew').real_time };
+}
+
+async function measure(binary, data, n) {
   const mb = readFileSync(join(data, 'history.json')).length / 1e6;
   const starts = [];
   const cpus = [];
   const rss = [];
   let app;
   for (let i = 0; i < STARTS; i++) {
-    app = await start(data);
+    app = await start(binary, data);
     starts.push(app.ms);
     cpus.push(app.cpu);
     await sleep(1000);
@@ -148,18 +161,30 @@ async function measure(n) {
   const query = await timeList(app.addr, QUERY);
   const all = await timeList(app.addr, '');
   await app.stop();
-  rmSync(data, { recursive: true, force: true });
-  return { n, mb, genMs, start: median(starts), cpu: median(cpus), rss: median(rss), rssLists, query, all };
+  return { n, mb, start: median(starts), cpu: median(cpus), rss: median(rss), rssLists, query, all };
 }
 
-const rows = [];
-for (const n of sizes) rows.push(await measure(n));
-const f = (x) => x.toFixed(1);
-console.log(`== scale (${binary}; medians; start-up of ${STARTS} runs, list of ${LISTS} calls)`);
-console.log('cards   | history.json | start-up → state (CPU) | RSS after start | RSS after 200 lists | list "' +
-            QUERY + '" (back) | list, no query (back)');
-for (const r of rows) {
-  console.log(`${String(r.n).padEnd(7)} | ${f(r.mb).padStart(7)} MB   | ${f(r.start).padStart(9)} ms (${String(r.cpu).padStart(5)} ms) | ` +
-              `${f(r.rss).padStart(9)} MiB   | ${f(r.rssLists).padStart(11)} MiB     | ` +
-              `${f(r.query.ms).padStart(7)} ms (${r.query.back})    | ${f(r.all.ms).padStart(7)} ms (${r.all.back})`);
+const f = (x) => (x === undefined ? '-' : x.toFixed(1));
+console.log(`== scale (medians; start-up of ${STARTS} runs, list of ${LISTS} calls, store figures of 5 runs)`);
+const head = ['cards', 'history.json', 'start-up → state (CPU)', 'RSS after start',
+              'RSS after 200 lists', `list "${QUERY}" (back)`, 'list, no query (back)',
+              'search in-process (× raw scan)', 'Save after one change', 'Add'];
+if (builds.length > 1) head.unshift('build');
+console.log(head.join(' | '));
+// Each row as soon as it is measured.
+function print(r) {
+  const cells = [String(r.n), `${f(r.mb)} MB`, `${f(r.start)} ms (${r.cpu} ms)`, `${f(r.rss)} MiB`,
+                 `${f(r.rssLists)} MiB`, `${f(r.query.ms)} ms (${r.query.back})`,
+                 `${f(r.all.ms)} ms (${r.all.back})`, `${f(r.search)} ms (${r.xRaw === undefined ? '-' : r.xRaw.toFixed(2)}×)`,
+                 `${f(r.save)} ms`, `${f(r.add)} µs`];
+  if (builds.length > 1) cells.unshift(r.build);
+  console.log(cells.join(' | '));
+}
+for (const n of sizes) {
+  const data = mkdtempSync(join(tmpdir(), 'vantory-scale-data-'));
+  execFileSync(join(build, 'bench', 'make_history'), [data, String(n)]);
+  // No pruning to the default limit, no window at start.
+  writeFileSync(join(data, 'settings.json'), '{"maxItems":100000,"keepDays":0,"welcomed":true}');
+  for (const b of builds) print({ ...(await measure(binaryOf(b), data, n)), build: b, ...storeFigures(b, n) });
+  rmSync(data, { recursive: true, force: true });
 }

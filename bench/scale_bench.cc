@@ -15,6 +15,8 @@
 #include "store/disk.h"
 #include "store/store.h"
 #include "store/text.h"
+
+#include "add_new.h"
 #include "workload.h"
 
 namespace {
@@ -124,7 +126,7 @@ BENCHMARK(BM_SaveAfterOneChange)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A new text card; taken out again untimed so that the history keeps its size.
+// A new text card.
 void BM_AddNew(benchmark::State& state) {
   Folder& f = folder(state.range(0));
   std::vector<store::Item> fresh;
@@ -137,13 +139,7 @@ void BM_AddNew(benchmark::State& state) {
     c.Sig = store::Sig(c.Kind, c.Text);
     fresh.push_back(c);
   }
-  size_t i = 0;
-  for (auto _ : state) {
-    auto added = f.opened->Add({}, fresh[i++ % fresh.size()]);
-    state.PauseTiming();
-    f.opened->Delete(added->ID);
-    state.ResumeTiming();
-  }
+  addNewCards(state, *f.opened, fresh);
 }
 BENCHMARK(BM_AddNew)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -22,6 +22,8 @@
 #include "store/store.h"
 #include "store/text.h"
 
+#include "add_new.h"
+
 namespace {
 
 using store::Item;
@@ -258,7 +260,7 @@ void BM_AddRepeat(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRepeat)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// A new text card; taken out again untimed so the history stays its size.
+// A new text card.
 void BM_AddNew(benchmark::State& state) {
   const History& h = history(state.range(0));
   auto s = open(h.dir);
@@ -273,13 +275,7 @@ void BM_AddNew(benchmark::State& state) {
     c.Sig = store::Sig(c.Kind, c.Text);
     fresh.push_back(c);
   }
-  size_t i = 0;
-  for (auto _ : state) {
-    auto added = s->Add({}, fresh[i++ % fresh.size()]);
-    state.PauseTiming();
-    s->Delete(added->ID);
-    state.ResumeTiming();
-  }
+  addNewCards(state, *s, fresh);
 }
 BENCHMARK(BM_AddNew)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

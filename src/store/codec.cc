@@ -12,28 +12,89 @@ namespace store {
 namespace {
 
 using nlohmann::json;
+using namespace std::string_view_literals;
 
-// Appends s as a JSON string. Runs of bytes that need no escape are copied
-// whole; each byte that is not part of valid UTF-8 becomes U+FFFD.
-void appendString(std::string* out, std::string_view s) {
+// The escape of a byte that JSON does not take as it stands in a string.
+void appendEscape(std::string* out, unsigned char b) {
   static const char kHex[] = "0123456789abcdef";
+  switch (b) {
+    case '"':
+      *out += "\\\""sv;
+      break;
+    case '\\':
+      *out += "\\\\"sv;
+      break;
+    case '\b':
+      *out += "\\b"sv;
+      break;
+    case '\f':
+      *out += "\\f"sv;
+      break;
+    case '\n':
+      *out += "\\n"sv;
+      break;
+    case '\r':
+      *out += "\\r"sv;
+      break;
+    case '\t':
+      *out += "\\t"sv;
+      break;
+    default:
+      *out += "\\u00"sv;
+      *out += kHex[b >> 4];
+      *out += kHex[b & 15];
+  }
+}
+
+// Appends valid UTF-8 as a JSON string: runs of bytes that need no escape
+// (no control character, quote or backslash) are copied whole, found
+// sixteen bytes at a time.
+void appendValidString(std::string* out, std::string_view s) {
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  Bytes16 space, quote, slash;
+  for (int j = 0; j < 16; j++) {
+    space[j] = 0x20;
+    quote[j] = '"';
+    slash[j] = '\\';
+  }
+  const char* p = s.data();
+  size_t n = s.size(), i = 0, copied = 0;
+  *out += '"';
+  while (i < n) {
+    if (i + 16 <= n) {
+      Bytes16 x;
+      memcpy(&x, p + i, 16);
+      Bytes16 look = (x < space) | (x == quote) | (x == slash);
+      uint64_t halves[2];
+      memcpy(halves, &look, 16);
+      if ((halves[0] | halves[1]) == 0) {
+        i += 16;
+        continue;
+      }
+      // Straight to the first byte that needs a look (a byte of all ones).
+      i += halves[0] != 0 ? __builtin_ctzll(halves[0]) / 8 : 8 + __builtin_ctzll(halves[1]) / 8;
+    }
+    auto b = static_cast<unsigned char>(p[i]);
+    if (b >= 0x20 && b != '"' && b != '\\') {
+      i++;
+      continue;
+    }
+    out->append(p + copied, i - copied);
+    appendEscape(out, b);
+    copied = ++i;
+  }
+  out->append(p + copied, n - copied);
+  *out += '"';
+}
+
+// Appends s as a JSON string; each byte that is not part of valid UTF-8
+// becomes U+FFFD.
+void appendString(std::string* out, std::string_view s) {
+  if (simdjson::validate_utf8(s.data(), s.size())) return appendValidString(out, s);
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
   size_t n = s.size(), i = 0, copied = 0;
   *out += '"';
   while (i < n) {
-    // Eight bytes at a time while none needs a look: no control character,
-    // quote, backslash or byte beyond ASCII.
-    if (i + 8 <= n) {
-      uint64_t x;
-      memcpy(&x, p + i, 8);
-      const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-      uint64_t quote = x ^ (ones * '"'), slash = x ^ (ones * '\\');
-      uint64_t look = (x - ones * 0x20) | (quote - ones) | (slash - ones) | x;
-      if ((look & highs) == 0) {
-        i += 8;
-        continue;
-      }
-    }
     unsigned char b = p[i];
     if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
       i++;
@@ -48,37 +109,10 @@ void appendString(std::string* out, std::string_view s) {
       }
     }
     out->append(s.data() + copied, i - copied);
-    switch (b) {
-      case '"':
-        *out += "\\\"";
-        break;
-      case '\\':
-        *out += "\\\\";
-        break;
-      case '\b':
-        *out += "\\b";
-        break;
-      case '\f':
-        *out += "\\f";
-        break;
-      case '\n':
-        *out += "\\n";
-        break;
-      case '\r':
-        *out += "\\r";
-        break;
-      case '\t':
-        *out += "\\t";
-        break;
-      default:
-        if (b >= 0x80) {
-          *out += "\xEF\xBF\xBD";
-        } else {
-          *out += "\\u00";
-          *out += kHex[b >> 4];
-          *out += kHex[b & 15];
-        }
-    }
+    if (b >= 0x80)
+      *out += "\xEF\xBF\xBD"sv;
+    else
+      appendEscape(out, b);
     copied = ++i;
   }
   out->append(s.data() + copied, n - copied);
@@ -119,7 +153,7 @@ enum class Field {
 
 Field fieldOf(std::string_view key) {
   static const struct {
-    const char* name;
+    std::string_view name;
     Field field;
   } kFields[] = {
       {"id", Field::ID},         {"kind", Field::Kind},     {"text", Field::Text},
@@ -130,7 +164,7 @@ Field fieldOf(std::string_view key) {
       {"sig", Field::Sig},
   };
   for (const auto& f : kFields) {
-    size_t n = strlen(f.name);
+    size_t n = f.name.size();
     if (key.size() != n) continue;
     size_t i = 0;
     while (i < n && (key[i] | 0x20) == f.name[i]) i++;  // key names are lower-case letters
@@ -503,55 +537,55 @@ bool readWhole(const char* data, size_t size, std::vector<Item>* cards) {
 }  // namespace
 
 void appendCard(std::string* out, const Item& c) {
-  *out += "{\"id\":";
+  *out += "{\"id\":"sv;
   appendString(out, c.ID);
-  *out += ",\"kind\":";
+  *out += ",\"kind\":"sv;
   appendString(out, c.Kind);
   if (!c.Text.empty()) {
-    *out += ",\"text\":";
+    *out += ",\"text\":"sv;
     appendString(out, c.Text);
   }
   if (!c.Files.empty()) {
-    *out += ",\"files\":";
+    *out += ",\"files\":"sv;
     appendList(out, c.Files);
   }
   if (c.W != 0) {
-    *out += ",\"w\":";
+    *out += ",\"w\":"sv;
     appendNumber(out, c.W);
   }
   if (c.H != 0) {
-    *out += ",\"h\":";
+    *out += ",\"h\":"sv;
     appendNumber(out, c.H);
   }
   if (!c.Rich.empty()) {
-    *out += ",\"rich\":";
+    *out += ",\"rich\":"sv;
     appendList(out, c.Rich);
   }
   if (!c.OCR.empty()) {
-    *out += ",\"ocr\":";
+    *out += ",\"ocr\":"sv;
     appendString(out, c.OCR);
   }
-  if (c.Shot) *out += ",\"shot\":true";
+  if (c.Shot) *out += ",\"shot\":true"sv;
   if (!c.App.empty()) {
-    *out += ",\"app\":";
+    *out += ",\"app\":"sv;
     appendString(out, c.App);
   }
   if (!c.Bundle.empty()) {
-    *out += ",\"bundle\":";
+    *out += ",\"bundle\":"sv;
     appendString(out, c.Bundle);
   }
-  *out += ",\"ts\":";
+  *out += ",\"ts\":"sv;
   appendNumber(out, c.TS);
-  if (c.Pinned) *out += ",\"pinned\":true";
+  if (c.Pinned) *out += ",\"pinned\":true"sv;
   if (!c.Board.empty()) {
-    *out += ",\"board\":";
+    *out += ",\"board\":"sv;
     appendString(out, c.Board);
   }
   if (c.Uses != 0) {
-    *out += ",\"uses\":";
+    *out += ",\"uses\":"sv;
     appendNumber(out, c.Uses);
   }
-  *out += ",\"sig\":";
+  *out += ",\"sig\":"sv;
   appendString(out, c.Sig);
   *out += '}';
 }

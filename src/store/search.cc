@@ -19,24 +19,17 @@ std::string_view kindWords(const Item& card) {
   return "text";
 }
 
-void Store::refreshSearch(Entry* e) {
-  const Item& c = e->card;
-  e->kinds = kindWords(c);
-  bool plain = foldsAsASCII(c.Text) && foldsAsASCII(c.OCR) && foldsAsASCII(c.App);
-  for (const std::string& f : c.Files) plain = plain && foldsAsASCII(f);
-  e->lower = plain ? std::string() : searchText(c);
-}
+void Store::refreshSearch(Entry* e) { e->kinds = kindWords(e->card); }
 
-bool Store::matches(const Entry& e, const std::string& word) {
-  if (!e.lower.empty()) return contains(e.lower, word);
+bool Store::matches(const Entry& e, const Word& word) {
   // A word holds no line feed, so it lies within one of the lines the
   // searchable text is made of.
   const Item& c = e.card;
-  if (containsFolded(c.Text, word) || containsFolded(c.OCR, word) ||
-      containsFolded(c.App, word) || contains(e.kinds, word))
+  if (containsLower(c.Text, word) || containsLower(c.OCR, word) || containsLower(c.App, word) ||
+      contains(e.kinds, word.text))
     return true;
   for (const std::string& f : c.Files)
-    if (containsFolded(f, word)) return true;
+    if (containsLower(f, word)) return true;
   return false;
 }
 
@@ -50,7 +43,8 @@ SearchResult Store::Search(const std::string& query, bool pinnedOnly, const std:
 
 int64_t Store::SearchEach(const std::string& query, bool pinnedOnly, const std::string& board,
                           int64_t limit, const std::function<void(const Item&)>& take) {
-  std::vector<std::string> words = queryWords(query);
+  std::vector<Word> words;
+  for (std::string& w : queryWords(query)) words.push_back(readyWord(std::move(w)));
   int64_t total = 0;
   std::lock_guard<std::mutex> lock(mu);
   // With no words and no filter every card matches and only the first
@@ -65,7 +59,7 @@ int64_t Store::SearchEach(const std::string& query, bool pinnedOnly, const std::
     if (pinnedOnly && !card.Pinned) continue;
     if (!board.empty() && card.Board != board) continue;
     bool all = true;
-    for (const std::string& w : words) {
+    for (const Word& w : words) {
       if (!matches(*e, w)) {
         all = false;
         break;

@@ -14,10 +14,14 @@ namespace store {
 
 namespace {
 
-// The text Apps counts a card under, or empty when the card names no bundle.
-std::string appKey(const Item& card) {
-  if (card.Bundle.empty()) return "";
-  return card.Bundle + "\t" + card.App;
+// The text Apps counts a card under, or empty when the card names no bundle;
+// written into key, whose room is used again from card to card.
+void appKey(const Item& card, std::string* key) {
+  key->clear();
+  if (card.Bundle.empty()) return;
+  *key += card.Bundle;
+  *key += '\t';
+  *key += card.App;
 }
 
 // The blob file of a card for a form, or empty when the two would not name
@@ -41,20 +45,27 @@ std::unique_ptr<Store::Entry> Store::entry(Item card) {
 
 void Store::tally(Entry* e) {
   if (e->card.Pinned) pinnedCount++;
-  std::string key = appKey(e->card);
-  if (!key.empty()) appCounts[std::move(key)]++;
+  appKey(e->card, &key);
+  if (!key.empty()) {
+    auto it = appCounts.find(key);
+    if (it == appCounts.end())
+      appCounts.emplace(key, 1);
+    else
+      it->second++;
+  }
   if (e->card.Uses > 0) used.insert(e);
-  bySig.emplace(e->card.Sig, e);
+  if (sigsIndexed) bySig.emplace(e->card.Sig, e);
 }
 
 void Store::forget(Entry* e) {
   if (e->card.Pinned) pinnedCount--;
-  std::string key = appKey(e->card);
+  appKey(e->card, &key);
   if (!key.empty()) {
     auto it = appCounts.find(key);
     if (--it->second == 0) appCounts.erase(it);
   }
   if (e->card.Uses > 0) used.erase(e);
+  if (!sigsIndexed) return;
   auto [from, to] = bySig.equal_range(e->card.Sig);
   for (auto it = from; it != to; ++it) {
     if (it->second == e) {
@@ -64,7 +75,13 @@ void Store::forget(Entry* e) {
   }
 }
 
-Store::Entry* Store::findCopy(const std::string& kind, const std::string& sig) const {
+Store::Entry* Store::findCopy(const std::string& kind, const std::string& sig) {
+  if (!sigsIndexed) {
+    // Made at the first need, not at start.
+    bySig.reserve(items.size());
+    for (const auto& e : items) bySig.emplace(e->card.Sig, e.get());
+    sigsIndexed = true;
+  }
   // Of several, the one nearest the front: the largest stamp.
   Entry* first = nullptr;
   auto [from, to] = bySig.equal_range(sig);
@@ -85,7 +102,6 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
   MappedFile history(dir + "/history.json");
   if (!history.data.empty()) {
     std::vector<Item> cards = decodeHistory(history.data, history.slack);
-    s->bySig.reserve(cards.size());
     s->lastStamp = cards.size();
     for (Item& card : cards) {
       s->items.push_back(entry(std::move(card)));

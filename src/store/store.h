@@ -21,6 +21,8 @@
 
 namespace store {
 
+struct Word;
+
 // One history card. Field order is the key order of history.json.
 struct Item {
   std::string ID;
@@ -124,16 +126,12 @@ class Store {
   Clock Now = [] { return std::chrono::system_clock::now(); };
 
  private:
-  // A card with what search keeps of it, refreshed (refreshSearch) whenever
-  // a field its searchable text is made of changes. Held by pointer so that
-  // moving a card to the front moves pointers, not cards.
+  // A card with its kind words, refreshed (refreshSearch) whenever a field
+  // they depend on changes. Held by pointer so that moving a card to the
+  // front moves pointers, not cards.
   struct Entry {
     Item card;
-    std::string_view kinds;  // the kind words
-    // The searchable text lower-cased, kept only when the card holds a
-    // character beyond ASCII that changes in lower case. Empty otherwise:
-    // search then reads the card's own fields with capitals made small.
-    std::string lower;
+    std::string_view kinds;
     // Larger nearer the front: a card added or moved to the front takes the
     // next stamp, so the list order is the order of falling stamps.
     uint64_t stamp = 0;
@@ -156,9 +154,9 @@ class Store {
   static std::unique_ptr<Entry> entry(Item card);
   static void refreshSearch(Entry* e);
   // True when the word occurs in the card's searchable text.
-  static bool matches(const Entry& e, const std::string& word);
+  static bool matches(const Entry& e, const Word& word);
   // The first card of the kind and signature, or null. Caller holds mu.
-  Entry* findCopy(const std::string& kind, const std::string& sig) const;
+  Entry* findCopy(const std::string& kind, const std::string& sig);
   // Add a card's share to the running summaries behind Count, Top and Apps
   // and to the signature index, or take it away. Caller holds mu. Every
   // change to a card's Pinned, App, Bundle, Uses, Sig or stamp happens
@@ -176,7 +174,10 @@ class Store {
   int64_t pinnedCount = 0;
   std::map<std::string, int64_t> appCounts;  // "bundle\tname" to its number of cards
   std::set<Entry*, ByUses> used;             // the cards with Uses above 0
-  std::unordered_multimap<std::string_view, Entry*> bySig;  // every card by its Sig
+  // Every card by its Sig, once sigsIndexed: made by the first findCopy.
+  std::unordered_multimap<std::string_view, Entry*> bySig;
+  bool sigsIndexed = false;
+  std::string key;  // room for an app key, used by tally and forget
   std::mutex saveMu;  // held for a whole save, so saves write in turn
   size_t lastSize = 0;  // of the last history.json encoded, to size the next
 };

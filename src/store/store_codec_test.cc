@@ -47,6 +47,26 @@ TEST(EncodeTest, TextsBecomeValidJSONStrings) {
   }
 }
 
+// Texts of valid UTF-8 are written as nlohmann::json writes them, whatever
+// stands where in the blocks the writer looks at.
+TEST(EncodeTest, ValidTextsAreWrittenAsJSONWritesThem) {
+  const char* pieces[] = {"a", "Z", " ", "\"", "\\", "\n", "\t", "\x01", "\x1f", "\x7f",
+                          "é", "€", "😀", "中", "\xEF\xBF\xBF", "/", "0123456789abcdef"};
+  std::mt19937 rng(4);
+  for (int round = 0; round < 20000; round++) {
+    std::string text;
+    for (size_t i = 0, n = rng() % 40; i < n; i++) text += pieces[rng() % std::size(pieces)];
+    Item card;
+    card.Text = text;
+    std::string out;
+    appendCard(&out, card);
+    std::string want = R"({"id":"","kind":"",)" +
+                       std::string(text.empty() ? "" : "\"text\":" + nlohmann::json(text).dump() + ",") +
+                       R"("ts":0,"sig":""})";
+    ASSERT_EQ(out, want);
+  }
+}
+
 TEST(DecodeHistory, TakesWhatCanBeRead) {
   const std::string a = card("a"), b = card("b");
   const std::string deep(100000, '[');

@@ -219,7 +219,7 @@ TEST_F(SearchTest, SeesChangedFields) {
   EXPECT_EQ(found("notes"), Strings{"bar and food"});
 }
 
-// Search reads most cards without a lower-cased copy; it must find exactly
+// Search reads cards without a lower-cased copy; it must find exactly
 // what lower-casing the searchable text and looking for each word finds,
 // also with letters whose lower case is shorter or longer than they are.
 TEST_F(StoreTest, SearchAgreesWithLowerCaseAndFind) {
@@ -270,8 +270,28 @@ TEST(TextTest, ContainsFoldedAgreesWithLowerCaseAndFind) {
     ASSERT_EQ(containsFolded(hay, needle), lower(hay).find(needle) != std::string::npos)
         << "'" << hay << "' '" << needle << "'";
   }
-  EXPECT_TRUE(foldsAsASCII("Plain ASCII, é, ß, 中文, \xFF"));
-  for (const char* s : {"É", "\xC4\xB0", "Ⱥ", "\xE2\x84\xAA", "ẞ", "Σ"}) EXPECT_FALSE(foldsAsASCII(s)) << s;
+}
+
+// The same agreement for words looked up in texts that are not lower-cased:
+// letters whose lower case is shorter or longer, capitals beyond ASCII of
+// ASCII letters, broken UTF-8 in the text and in the word, and texts long
+// enough for the scan's blocks.
+TEST(TextTest, ContainsLowerAgreesWithLowerCaseAndFind) {
+  const char* pieces[] = {"a", "B", "k", "K", "i", "I", "\xC4\xB0" /* İ */, "\xE2\x84\xAA" /* Kelvin */,
+                          "é", "É", "Ⱥ", "ⱥ", "Ω", "\xE2\x84\xA6" /* Ohm */, "ω", "ß", "ẞ",
+                          "\xFF", "\xC3", "\xE2\x84", "中", " ", "x"};
+  std::mt19937 rng(9);
+  auto random = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += pieces[rng() % std::size(pieces)];
+    return s;
+  };
+  for (int round = 0; round < 30000; round++) {
+    std::string hay = random(rng() % (round % 10 == 0 ? 120 : 30));
+    std::string word = lower(random(1 + rng() % 3));
+    ASSERT_EQ(containsLower(hay, readyWord(word)), lower(hay).find(word) != std::string::npos)
+        << "'" << hay << "' '" << word << "'";
+  }
 }
 
 }  // namespace

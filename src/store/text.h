@@ -27,9 +27,22 @@ bool contains(std::string_view hay, std::string_view needle);
 // letters. The needle holds no ASCII capitals.
 bool containsFolded(std::string_view hay, std::string_view needle);
 
-// True when the lower case of s is s with only its ASCII capitals made
-// small: no character beyond ASCII changes in lower case.
-bool foldsAsASCII(std::string_view s);
+// A lower-cased query word, readied for looking it up in texts that are not
+// lower-cased themselves.
+struct Word {
+  std::string text;            // the lower-cased bytes
+  std::vector<int32_t> chars;  // its characters; empty when text is not valid UTF-8
+  // How many leading bytes are ASCII that only an ASCII letter or the byte
+  // itself lower-cases to: there a text's bytes are compared directly.
+  size_t plain = 0;
+  // Without such a start: the lead bytes of the characters whose lower
+  // case is the word's first.
+  std::vector<bool> leads;
+};
+Word readyWord(std::string lowered);
+
+// True when word occurs in lower(hay), found without making that copy.
+bool containsLower(std::string_view hay, const Word& word);
 
 // The card's text, files, recognised text, application and kind words, one
 // to a line, lower-cased.
