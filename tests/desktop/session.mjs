@@ -62,11 +62,12 @@ export function run(session, cmd, args, opts = {}) {
 }
 
 // Starts a program that keeps running (a window, a clipboard owner) until
-// the session stops or its kill() is called.
+// the session stops or its kill() is called. opts: { env, input, or
+// keepStdin to write to its standard input later }.
 export function spawnInSession(session, cmd, args, opts = {}) {
   const child = launch(cmd, args, {
     env: { ...process.env, ...session.env, ...(opts.env ?? {}) },
-    stdio: [opts.input !== undefined ? 'pipe' : 'ignore', 'pipe', 'pipe'],
+    stdio: [opts.input !== undefined || opts.keepStdin ? 'pipe' : 'ignore', 'pipe', 'pipe'],
   });
   feed(child, opts.input);
   child.stdout.on('data', () => {});
