@@ -4,8 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { api, start, waitFor } from '../lib.mjs';
-import { startSession, startApp, run, spawnInSession } from './session.mjs';
+import { api, root, start, waitFor } from '../lib.mjs';
+import { startSession, startApp, run, spawnInSession, pasteOut } from './session.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
@@ -52,7 +52,13 @@ async function trayMenu(pid) {
   return null;
 }
 
-test('Quit from the tray menu saves the history and ends the program', async () => {
+test('Quit from the tray menu saves the history, hands the clipboard to the running manager and ends', async () => {
+  // The manager runs first, so the program does not become one; it knows a
+  // text only when asked to save the clipboard.
+  const manager = spawnInSession(session, join(root, 'build', 'desktop_manager'), []);
+  let managed = '';
+  manager.stdout.on('data', (d) => (managed += d));
+  assert.ok(await waitFor(() => managed.includes('managing')), 'the manager did not start');
   const app = await startApp(session, { args: ['--background'] });
   try {
     const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
@@ -61,6 +67,9 @@ test('Quit from the tray menu saves the history and ends the program', async () 
     assert.ok(await waitFor(async () =>
       (await api(app, 'list', {})).items.find((c) => c.preview === 'kept across Quit')));
     xclip.kill();
+    // The copier is gone: the program serves the text now.
+    assert.ok(await waitFor(async () =>
+      String(await pasteOut(session, 'UTF8_STRING')) === 'kept across Quit'), app.stderr);
     const menu = await waitFor(() => trayMenu(app.proc.pid), 10000);
     assert.ok(menu, 'no tray menu on the bus');
     const quit = menu.layout.match(/\((\d+), \{[^}]*'label': <'Quit Vantory'>/);
@@ -69,7 +78,11 @@ test('Quit from the tray menu saves the history and ends the program', async () 
       '--method', 'com.canonical.dbusmenu.Event', '--', quit[1], 'clicked', '<int32 0>', '0']);
     assert.equal(await app.exited, 0);
     assert.match(readFileSync(join(app.data, 'history.json'), 'utf8'), /kept across Quit/);
+    assert.match(managed, /saved kept across Quit/);
+    assert.ok(await waitFor(async () =>
+      String(await pasteOut(session, 'UTF8_STRING')) === 'kept across Quit'), managed);
   } finally {
+    manager.kill();
     await app.stop();
   }
 });

@@ -116,3 +116,15 @@ test('a copy made the moment the last owner gave the clipboard up is read, never
   }
   assert.doesNotMatch(out, /lost/);
 });
+
+test('an application that quits hands its clipboard over: it stays pasteable and counts once', async () => {
+  const copied = async () => (await api(app, 'state')).state.stats.CopiedToday;
+  const before = await copied();
+  // It asks the moment it has copied, so the answer must wait for the read.
+  const owner = await copyFrom(session, { UTF8_STRING: 'handed over at quit' }, { store: true });
+  assert.equal(await owner.exited, 0);
+  assert.ok(await waitFor(async () =>
+    String(await pasteOut(session, 'UTF8_STRING')) === 'handed over at quit'), app.stderr);
+  assert.ok(await cardWith('handed over at quit'), app.stderr);
+  assert.equal(await copied(), before + 1);
+});

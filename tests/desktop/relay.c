@@ -6,42 +6,17 @@
 // N is owned and "lost N" if someone else took it while it was current;
 // ends after the last copy's turn.
 //   relay PREFIX COUNT
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "xtext.h"
+
 static Display* conn[64];
 static Window win[64];
 static char text[64][256];
-
-// Answers a conversion: TARGETS and UTF8_STRING; anything else is refused.
-static void answer(Display* d, const XSelectionRequestEvent* r, const char* value) {
-  Atom targets = XInternAtom(d, "TARGETS", False);
-  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  XSelectionEvent n = {0};
-  n.type = SelectionNotify;
-  n.requestor = r->requestor;
-  n.selection = r->selection;
-  n.target = r->target;
-  n.time = r->time;
-  n.property = r->property != None ? r->property : r->target;
-  if (r->target == targets) {
-    Atom list[] = {targets, utf8};
-    XChangeProperty(d, r->requestor, n.property, XA_ATOM, 32, PropModeReplace,
-                    (unsigned char*)list, 2);
-  } else if (r->target == utf8) {
-    XChangeProperty(d, r->requestor, n.property, utf8, 8, PropModeReplace,
-                    (unsigned char*)value, (int)strlen(value));
-  } else {
-    n.property = None;
-  }
-  XSendEvent(d, r->requestor, False, NoEventMask, (XEvent*)&n);
-  XFlush(d);
-}
 
 static void own(int i) {
   XSetSelectionOwner(conn[i], XInternAtom(conn[i], "CLIPBOARD", False), win[i], CurrentTime);
@@ -67,7 +42,7 @@ int main(int argc, char** argv) {
     while (XPending(conn[current])) {
       XEvent e;
       XNextEvent(conn[current], &e);
-      if (e.type == SelectionRequest) answer(conn[current], &e.xselectionrequest, text[current]);
+      if (e.type == SelectionRequest) answerText(conn[current], &e.xselectionrequest, text[current]);
       if (e.type == SelectionClear) {
         printf("lost %d\n", current);
         fflush(stdout);
