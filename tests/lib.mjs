@@ -14,7 +14,7 @@ export const KEY = 'e2e-key-0123456789abcdef0123456789';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts Vantory. opts: { env, args, home, data } (folders default to fresh
+// Starts Vantory. opts: { env, args, home, data, binary } (folders default to fresh
 // temporary ones). Resolves once the server address is known.
 export async function start(opts = {}) {
   const base = mkdtempSync(join(tmpdir(), 'vantory-e2e-'));
@@ -32,7 +32,7 @@ export async function start(opts = {}) {
     ...(opts.env ?? {}),
   };
   for (const k of Object.keys(env)) if (env[k] === undefined) delete env[k];
-  const proc = spawn(binary, opts.args ?? [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = spawn(opts.binary ?? binary, opts.args ?? [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   proc.stdout.on('data', (d) => (stdout += d));

@@ -1,6 +1,7 @@
 // A copying application for the desktop tests: optionally shows a window of
 // the given class and waits until it is active, then owns the CLIPBOARD with
-// the given targets, each served from a file, prints "ready" and runs until
+// the given targets, each served from a file, prints "ready" and the time
+// it owned the selection (CLOCK_MONOTONIC, nanoseconds), and runs until
 // it loses the selection or is killed. With --store it quits at once as a
 // GTK application does: it hands its clipboard to the clipboard manager
 // (gtk_clipboard_store), prints "stored" and ends.
@@ -12,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static char** contents;
 static gsize* lengths;
@@ -30,7 +32,9 @@ static int store;
 static void own(void) {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   gtk_clipboard_set_with_data(clipboard, entries, count, serve, lost, NULL);
-  printf("ready\n");
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  printf("ready %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
   fflush(stdout);
   if (!store) return;
   gtk_clipboard_set_can_store(clipboard, NULL, 0);

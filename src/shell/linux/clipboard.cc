@@ -57,10 +57,12 @@ int64_t count = 0;
 Content snapshot;
 std::function<void()> changed;
 
-// The read in progress: its generation, what is left to fetch, what came.
+// The read in progress: its generation, what it asked for, how many answers
+// are still to come, and what came.
 uint64_t generation = 0;
 bool reading = false;
 std::vector<std::pair<std::string, std::string>> toFetch;  // type, target
+size_t unanswered = 0;
 Content incoming;
 
 // Requests to save the clipboard that wait for the read in progress.
@@ -183,12 +185,16 @@ void finishRead() {
   if (changed) changed();
 }
 
-void fetchNext();
+// One answer of the read in progress: which copy and which of its targets.
+struct Fetch {
+  uint64_t generation;
+  size_t index;  // in toFetch
+};
 
-void fetched(GtkClipboard*, GtkSelectionData* data, gpointer gen) {
-  if (GPOINTER_TO_UINT(gen) != generation || !reading) return;  // an older copy's answer
-  auto [type, target] = toFetch.front();
-  toFetch.erase(toFetch.begin());
+void fetched(GtkClipboard*, GtkSelectionData* data, gpointer pending) {
+  std::unique_ptr<Fetch> fetch(static_cast<Fetch*>(pending));
+  if (fetch->generation != generation || !reading) return;  // an older copy's answer
+  const auto& [type, target] = toFetch[fetch->index];
   gint length = gtk_selection_data_get_length(data);
   if (length >= 0) {
     const guchar* bytes = gtk_selection_data_get_data(data);
@@ -205,18 +211,10 @@ void fetched(GtkClipboard*, GtkSelectionData* data, gpointer gen) {
       incoming.forms[type] = raw;
     }
   }
-  fetchNext();
+  if (--unanswered == 0) finishRead();
 }
 
-void fetchNext() {
-  if (toFetch.empty()) {
-    finishRead();
-    return;
-  }
-  gtk_clipboard_request_contents(clipboard, atom(toFetch.front().second), fetched,
-                                 GUINT_TO_POINTER(generation));
-}
-
+// Asks for every target at once; the owner answers them in turn.
 void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer gen) {
   if (GPOINTER_TO_UINT(gen) != generation || !reading) return;
   std::vector<std::string> offered;
@@ -233,7 +231,11 @@ void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer gen) {
         toFetch.push_back({type, target});
         break;
       }
-  fetchNext();
+  unanswered = toFetch.size();
+  if (toFetch.empty()) finishRead();
+  for (size_t i = 0; i < toFetch.size(); i++)
+    gtk_clipboard_request_contents(clipboard, atom(toFetch[i].second), fetched,
+                                   new Fetch{generation, i});
 }
 
 gboolean readExpired(gpointer gen) {
