@@ -55,14 +55,13 @@ guint32 managerTime = 0;
 guint32 writeTime = 0;              // server time of our last write
 int64_t count = 0;
 Content snapshot;
+bool current = false;  // the snapshot holds what the selection's owner offers
 std::function<void()> changed;
 
-// The read in progress: its generation, what it asked for, how many answers
-// are still to come, and what came.
+// The read in progress: its generation, what is left to fetch, what came.
 uint64_t generation = 0;
 bool reading = false;
 std::vector<std::pair<std::string, std::string>> toFetch;  // type, target
-size_t unanswered = 0;
 Content incoming;
 
 // Requests to save the clipboard that wait for the read in progress.
@@ -154,13 +153,14 @@ Atom replyProperty(const XSelectionRequestEvent& request) {
   return request.property != None ? request.property : request.target;
 }
 
-// A request to save the clipboard, once the snapshot holds what its owner
-// offered: saved unless it is empty or a secret, which we never take over.
+// A request to save the clipboard, once the read of its owner's content is
+// over: saved when the snapshot holds that content, unless it is empty or a
+// secret, which we never take over; else refused.
 void answerSave(const XSelectionRequestEvent& request) {
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);  // the requestor may be gone
   Atom property = None;
-  if (!snapshot.empty() && !snapshot.concealed) {
+  if (current && !snapshot.empty() && !snapshot.concealed) {
     property = replyProperty(request);
     XChangeProperty(request.display, request.requestor, property, xatom("NULL"), 32,
                     PropModeReplace, nullptr, 0);
@@ -180,21 +180,18 @@ void endRead() {
 void finishRead() {
   snapshot = std::move(incoming);
   incoming = Content();
+  current = true;
   endRead();
   count++;
   if (changed) changed();
 }
 
-// One answer of the read in progress: which copy and which of its targets.
-struct Fetch {
-  uint64_t generation;
-  size_t index;  // in toFetch
-};
+void fetchNext();
 
-void fetched(GtkClipboard*, GtkSelectionData* data, gpointer pending) {
-  std::unique_ptr<Fetch> fetch(static_cast<Fetch*>(pending));
-  if (fetch->generation != generation || !reading) return;  // an older copy's answer
-  const auto& [type, target] = toFetch[fetch->index];
+void fetched(GtkClipboard*, GtkSelectionData* data, gpointer gen) {
+  if (GPOINTER_TO_UINT(gen) != generation || !reading) return;  // an older copy's answer
+  auto [type, target] = toFetch.front();
+  toFetch.erase(toFetch.begin());
   gint length = gtk_selection_data_get_length(data);
   if (length >= 0) {
     const guchar* bytes = gtk_selection_data_get_data(data);
@@ -211,10 +208,18 @@ void fetched(GtkClipboard*, GtkSelectionData* data, gpointer pending) {
       incoming.forms[type] = raw;
     }
   }
-  if (--unanswered == 0) finishRead();
+  fetchNext();
 }
 
-// Asks for every target at once; the owner answers them in turn.
+void fetchNext() {
+  if (toFetch.empty()) {
+    finishRead();
+    return;
+  }
+  gtk_clipboard_request_contents(clipboard, atom(toFetch.front().second), fetched,
+                                 GUINT_TO_POINTER(generation));
+}
+
 void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer gen) {
   if (GPOINTER_TO_UINT(gen) != generation || !reading) return;
   std::vector<std::string> offered;
@@ -231,11 +236,7 @@ void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer gen) {
         toFetch.push_back({type, target});
         break;
       }
-  unanswered = toFetch.size();
-  if (toFetch.empty()) finishRead();
-  for (size_t i = 0; i < toFetch.size(); i++)
-    gtk_clipboard_request_contents(clipboard, atom(toFetch[i].second), fetched,
-                                   new Fetch{generation, i});
+  fetchNext();
 }
 
 gboolean readExpired(gpointer gen) {
@@ -251,6 +252,7 @@ gboolean readExpired(gpointer gen) {
 void startRead() {
   generation++;
   reading = true;
+  current = false;
   incoming = Content();
   gtk_clipboard_request_targets(clipboard, gotTargets, GUINT_TO_POINTER(generation));
   g_timeout_add(kReadDeadlineMs, readExpired, GUINT_TO_POINTER(generation));
@@ -391,8 +393,9 @@ std::vector<std::string> LinuxDesktop::fileURLs() { return snapshot.files; }
 void LinuxDesktop::clearContents() {
   watch();
   generation++;  // a read in progress is older than this write
-  endRead();
   snapshot = Content();
+  current = true;
+  endRead();
   writeTime = gdk_x11_get_server_time(gtk_widget_get_window(server));
   count++;
 }
