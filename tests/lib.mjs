@@ -14,10 +14,10 @@ export const KEY = 'e2e-key-0123456789abcdef0123456789';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts Vantory. opts: { env, args, home, data, launcher } (folders default
-// to fresh temporary ones; launcher is a command and its arguments that run
-// the program, e.g. ['prlimit', '--nofile=1024:1024']). Resolves once the
-// server address is known.
+// Starts Vantory. opts: { env, args, home, data, launcher, binary } (folders
+// default to fresh temporary ones; launcher is a command and its arguments
+// that run the program, e.g. ['prlimit', '--nofile=1024:1024']; binary
+// another build's program). Resolves once the server address is known.
 export async function start(opts = {}) {
   const base = mkdtempSync(join(tmpdir(), 'vantory-e2e-'));
   const home = opts.home ?? join(base, 'home');
@@ -34,7 +34,8 @@ export async function start(opts = {}) {
     ...(opts.env ?? {}),
   };
   for (const k of Object.keys(env)) if (env[k] === undefined) delete env[k];
-  const [command, ...args] = [...(opts.launcher ?? []), binary, ...(opts.args ?? [])];
+  const program = opts.binary ?? binary;
+  const [command, ...args] = [...(opts.launcher ?? []), program, ...(opts.args ?? [])];
   const proc = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';

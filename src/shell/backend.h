@@ -14,7 +14,6 @@ class Backend {
   virtual void makeApplication() = 0;
   virtual bool isMainThread() = 0;
   virtual void async(std::function<void()> work) = 0;
-  virtual void sync(const std::function<void()>& work) = 0;
   virtual void runLoop() = 0;
   virtual void terminate() = 0;
   virtual void repeatEvery(double seconds, std::function<void()> fire) = 0;

@@ -1,4 +1,6 @@
 // The free functions of the platform layer, forwarded to the backend in use.
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "shell/backend.h"
@@ -24,7 +26,25 @@ void useBackend(Backend* backend) { current = backend; }
 void makeApplication() { use().makeApplication(); }
 bool isMainThread() { return use().isMainThread(); }
 void async(std::function<void()> work) { use().async(std::move(work)); }
-void sync(const std::function<void()>& work) { use().sync(work); }
+// On the main thread the work runs at once (no deadlock); elsewhere it is
+// queued and waited for.
+void sync(const std::function<void()>& work) {
+  if (isMainThread()) {
+    work();
+    return;
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool finished = false;
+  async([&] {
+    work();
+    std::lock_guard<std::mutex> lock(m);
+    finished = true;
+    cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(m);
+  cv.wait(lock, [&] { return finished; });
+}
 void runLoop() { use().runLoop(); }
 void terminate() { use().terminate(); }
 void repeatEvery(double seconds, std::function<void()> fire) {

@@ -4,8 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { api, start, waitFor } from '../lib.mjs';
-import { startSession, startApp, run, spawnInSession } from './session.mjs';
+import { api, root, start, waitFor } from '../lib.mjs';
+import { startSession, startApp, run, spawnInSession, pasteOut } from './session.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
@@ -52,7 +52,60 @@ async function trayMenu(pid) {
   return null;
 }
 
-test('Quit from the tray menu saves the history and ends the program', async () => {
+// The menu's layout now, and a click on its item with this label.
+const layout = async (menu) => (await run(session, 'gdbus', ['call', '--session', '--dest', menu.name,
+  '--object-path', menu.path, '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]'])).stdout;
+async function click(menu, label) {
+  const escaped = label.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const item = new RegExp(`\\((\\d+), \\{[^}]*'label': <'${escaped}'>`).exec(await layout(menu));
+  assert.ok(item, `no item ${label} in the menu`);
+  await run(session, 'gdbus', ['call', '--session', '--dest', menu.name, '--object-path', menu.path,
+    '--method', 'com.canonical.dbusmenu.Event', '--', item[1], 'clicked', '<int32 0>', '0']);
+}
+
+test('the tray shows the paused symbol and the paste-stack count, docked in a classic tray without a StatusNotifier host', async () => {
+  const tray = spawnInSession(session, join(root, 'build', 'desktop_tray'), []);
+  let docks = '';
+  tray.stdout.on('data', (d) => (docks += d));
+  assert.ok(await waitFor(() => docks.includes('tray')), 'the tray did not start');
+  const app = await startApp(session, { args: ['--background'] });
+  try {
+    // No StatusNotifierWatcher runs on the tests' session bus, and the
+    // program is the only one here with a tray icon.
+    assert.ok(await waitFor(() => docks.includes('dock'), 10000), 'the icon did not dock in the classic tray');
+
+    const menu = await waitFor(() => trayMenu(app.proc.pid), 10000);
+    assert.ok(menu, 'no tray menu on the bus');
+    const icon = async () => (await run(session, 'gdbus', ['call', '--session', '--dest', menu.name,
+      '--object-path', '/org/ayatana/NotificationItem/vantory', '--method',
+      'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'IconName'])).stdout;
+    const shows = (want) => waitFor(async () => want.test(await icon() + await layout(menu)));
+    assert.match(await icon(), /'vantory-symbolic'/);
+    await click(menu, 'Pause');
+    assert.ok(await shows(/'vantory-paused-symbolic'.*<'Resume'>/s), await layout(menu));
+    await click(menu, 'Resume');
+    assert.ok(await shows(/'vantory-symbolic'.*<'Pause'>/s), await layout(menu));
+
+    await click(menu, 'Start collecting for the paste stack');
+    assert.ok(await shows(/<'Stop collecting \(0 in the stack, [^)]+ pastes the next\)'>/), await layout(menu));
+    const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
+      input: 'stacked from the tray',
+    });
+    assert.ok(await shows(/<'Stop collecting \(1 in the stack, [^)]+ pastes the next\)'>/), await layout(menu));
+    xclip.kill();
+  } finally {
+    tray.kill();
+    await app.stop();
+  }
+});
+
+test('Quit from the tray menu saves the history, hands the clipboard to the running manager and ends', async () => {
+  // The manager runs first, so the program does not become one; it knows a
+  // text only when asked to save the clipboard.
+  const manager = spawnInSession(session, join(root, 'build', 'desktop_manager'), []);
+  let managed = '';
+  manager.stdout.on('data', (d) => (managed += d));
+  assert.ok(await waitFor(() => managed.includes('managing')), 'the manager did not start');
   const app = await startApp(session, { args: ['--background'] });
   try {
     const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
@@ -61,6 +114,9 @@ test('Quit from the tray menu saves the history and ends the program', async () 
     assert.ok(await waitFor(async () =>
       (await api(app, 'list', {})).items.find((c) => c.preview === 'kept across Quit')));
     xclip.kill();
+    // The copier is gone: the program serves the text now.
+    assert.ok(await waitFor(async () =>
+      String(await pasteOut(session, 'UTF8_STRING')) === 'kept across Quit'), app.stderr);
     const menu = await waitFor(() => trayMenu(app.proc.pid), 10000);
     assert.ok(menu, 'no tray menu on the bus');
     const quit = menu.layout.match(/\((\d+), \{[^}]*'label': <'Quit Vantory'>/);
@@ -69,7 +125,11 @@ test('Quit from the tray menu saves the history and ends the program', async () 
       '--method', 'com.canonical.dbusmenu.Event', '--', quit[1], 'clicked', '<int32 0>', '0']);
     assert.equal(await app.exited, 0);
     assert.match(readFileSync(join(app.data, 'history.json'), 'utf8'), /kept across Quit/);
+    assert.match(managed, /saved kept across Quit/);
+    assert.ok(await waitFor(async () =>
+      String(await pasteOut(session, 'UTF8_STRING')) === 'kept across Quit'), managed);
   } finally {
+    manager.kill();
     await app.stop();
   }
 });

@@ -1,8 +1,11 @@
 // A copying application for the desktop tests: optionally shows a window of
 // the given class and waits until it is active, then owns the CLIPBOARD with
-// the given targets, each served from a file, prints "ready" and runs until
-// it loses the selection or is killed.
-//   clip_owner [--window CLASS] TARGET FILE [TARGET FILE ...]
+// the given targets, each served from a file, prints "ready" and the time
+// it owned the selection (CLOCK_MONOTONIC, nanoseconds), and runs until
+// it loses the selection or is killed. With --store it quits at once as a
+// GTK application does: it hands its clipboard to the clipboard manager
+// (gtk_clipboard_store), prints "stored" and ends.
+//   clip_owner [--window CLASS] [--store] TARGET FILE [TARGET FILE ...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -10,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static char** contents;
 static gsize* lengths;
@@ -23,12 +27,21 @@ static void serve(GtkClipboard* c, GtkSelectionData* data, guint info, gpointer 
 static void lost(GtkClipboard* c, gpointer unused) { exit(0); }
 
 static GtkTargetEntry* entries;
+static int store;
 
 static void own(void) {
-  gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), entries, count, serve,
-                              lost, NULL);
-  printf("ready\n");
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_with_data(clipboard, entries, count, serve, lost, NULL);
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  printf("ready %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
   fflush(stdout);
+  if (!store) return;
+  gtk_clipboard_set_can_store(clipboard, NULL, 0);
+  gtk_clipboard_store(clipboard);
+  printf("stored\n");
+  fflush(stdout);
+  exit(0);
 }
 
 // Owns the clipboard once the window manager names our window the active
@@ -61,6 +74,10 @@ int main(int argc, char** argv) {
     windowClass = argv[2];
     first = 3;
     g_set_prgname(windowClass);
+  }
+  if (argc > first && strcmp(argv[first], "--store") == 0) {
+    store = 1;
+    first++;
   }
   gtk_init(NULL, NULL);
   count = (argc - first) / 2;

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { api, waitFor } from '../lib.mjs';
+import { api, root, waitFor } from '../lib.mjs';
 import { startSession, startApp, spawnInSession, copyFrom, pasteOut } from './session.mjs';
 
 let session, app;
@@ -94,4 +94,37 @@ test('a copy marked as a password manager secret is not kept', async () => {
   secret.kill();
   owner.kill();
   assert.equal((await cards()).find((c) => c.preview === 'hunter2-secret'), undefined);
+});
+
+test('a copy made the moment the last owner gave the clipboard up is read, never taken over', async () => {
+  // Each owner of the chain gives way to the next at once: the program sees
+  // the clipboard ownerless only after the next one already owns it.
+  const prefix = `relay ${process.pid}`;
+  const relay = spawnInSession(session, join(root, 'build', 'desktop_relay'), [prefix, '8'], {
+    keepStdin: true,
+  });
+  let out = '';
+  relay.stdout.on('data', (d) => (out += d));
+  try {
+    for (let i = 0; i < 8; i++) {
+      assert.ok(await waitFor(() => out.includes(`owned ${i}\n`), 5000), out);
+      assert.ok(await cardWith(`${prefix} ${i}`), `copy ${i} never became a card: ${out}`);
+      relay.stdin.write('next\n');
+    }
+  } finally {
+    relay.kill();
+  }
+  assert.doesNotMatch(out, /lost/);
+});
+
+test('an application that quits hands its clipboard over: it stays pasteable and counts once', async () => {
+  const copied = async () => (await api(app, 'state')).state.stats.CopiedToday;
+  const before = await copied();
+  // It asks the moment it has copied, so the answer must wait for the read.
+  const owner = await copyFrom(session, { UTF8_STRING: 'handed over at quit' }, { store: true });
+  assert.equal(await owner.exited, 0);
+  assert.ok(await waitFor(async () =>
+    String(await pasteOut(session, 'UTF8_STRING')) === 'handed over at quit'), app.stderr);
+  assert.ok(await cardWith('handed over at quit'), app.stderr);
+  assert.equal(await copied(), before + 1);
 });

@@ -62,11 +62,12 @@ export function run(session, cmd, args, opts = {}) {
 }
 
 // Starts a program that keeps running (a window, a clipboard owner) until
-// the session stops or its kill() is called.
+// the session stops or its kill() is called. opts: { env, input, or
+// keepStdin to write to its standard input later }.
 export function spawnInSession(session, cmd, args, opts = {}) {
   const child = launch(cmd, args, {
     env: { ...process.env, ...session.env, ...(opts.env ?? {}) },
-    stdio: [opts.input !== undefined ? 'pipe' : 'ignore', 'pipe', 'pipe'],
+    stdio: [opts.input !== undefined || opts.keepStdin ? 'pipe' : 'ignore', 'pipe', 'pipe'],
   });
   feed(child, opts.input);
   child.stdout.on('data', () => {});
@@ -133,10 +134,12 @@ export async function startApp(session, opts = {}) {
 // Makes a copy the way an application does: build/clip_owner owns the
 // CLIPBOARD with these targets ({ target: string or Buffer }), optionally
 // from a window of the given class that is active first. Resolves once it
-// owns the selection; kill() ends it.
+// owns the selection; kill() ends it. With opts.store it hands the clipboard
+// to the clipboard manager at once and ends.
 export async function copyFrom(session, targets, opts = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'vantory-copy-'));
   const args = opts.windowClass ? ['--window', opts.windowClass] : [];
+  if (opts.store) args.push('--store');
   Object.entries(targets).forEach(([target, content], i) => {
     const file = join(dir, String(i));
     writeFileSync(file, content);

@@ -20,7 +20,6 @@ class LinuxDesktop : public Backend {
   void makeApplication() override;
   bool isMainThread() override;
   void async(std::function<void()> work) override;
-  void sync(const std::function<void()>& work) override;
   void runLoop() override;
   void terminate() override;
   void repeatEvery(double seconds, std::function<void()> fire) override;

@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -126,24 +125,6 @@ void LinuxDesktop::async(std::function<void()> work) {
   if (drainScheduled) return;
   drainScheduled = true;
   g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
-}
-
-void LinuxDesktop::sync(const std::function<void()>& work) {
-  if (isMainThread()) {
-    work();
-    return;
-  }
-  std::mutex m;
-  std::condition_variable cv;
-  bool finished = false;
-  async([&] {
-    work();
-    std::lock_guard<std::mutex> lock(m);
-    finished = true;
-    cv.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(m);
-  cv.wait(lock, [&] { return finished; });
 }
 
 void LinuxDesktop::runLoop() { gtk_main(); }

@@ -92,24 +92,6 @@ void Simulated::async(std::function<void()> work) {
   changed.notify_all();
 }
 
-void Simulated::sync(const std::function<void()>& work) {
-  if (isMainThread()) {
-    work();
-    return;
-  }
-  std::mutex m;
-  std::condition_variable cv;
-  bool finished = false;
-  async([&] {
-    work();
-    std::lock_guard<std::mutex> lock(m);
-    finished = true;
-    cv.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(m);
-  cv.wait(lock, [&] { return finished; });
-}
-
 void Simulated::runLoop() { serve(true); }
 
 void Simulated::terminate() {
