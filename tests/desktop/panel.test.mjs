@@ -183,3 +183,46 @@ test('the settings window opens at the place it was left', async () => {
   }, { data });
   rmSync(data, { recursive: true, force: true });
 });
+
+// Holds a shortcut the way another program does (build/desktop_grabber).
+async function grabber(...keys) {
+  const child = spawnInSession(session, join(root, 'build', 'desktop_grabber'), keys);
+  let said = '';
+  child.stdout.on('data', (d) => (said += d));
+  assert.ok(await waitFor(() => said.includes('grabbed'), 10000), 'the grabber holds ' + keys);
+  return child;
+}
+
+test('a shortcut another program holds is refused, and the earlier one stays in place', async () => {
+  const grave = await grabber('grave');
+  const shiftSuperV = await grabber('v', 'shift', 'super');
+  try {
+    await withApp(async (app) => {
+      // At start the history shortcut is taken: an alert says so, and the
+      // program goes on serving.
+      assert.ok(await waitFor(() => app.stderr.includes(
+        'The desktop did not accept the shortcut for the history. Another program may be using ' +
+        'it. Choose a different one in Settings.'), 15000), app.stderr);
+      const alertShown = await waitFor(async () =>
+        (await xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim()
+          .split('\n').length >= 2, 10000);
+      assert.ok(alertShown, 'the alert is on screen beside the settings window');
+      grave.kill();
+      await grave.exited;
+      assert.equal((await api(app, 'set', { key: 'hotkey', value: 'opt_v' })).ok, true);
+      assert.equal((await api(app, 'set', { key: 'hotkey', value: 'backtick' })).ok, true);
+      // A newly chosen shortcut that is taken is refused with the message,
+      // and the earlier choice stays, chosen and working.
+      const refused = await api(app, 'set', { key: 'hotkey', value: 'shift_cmd_v' });
+      assert.equal(refused.ok, false);
+      assert.equal(refused.msg, 'The desktop did not accept that shortcut; another program or ' +
+        'the desktop itself is using it. Your earlier shortcut is still in place.');
+      assert.equal((await api(app, 'state')).state.settings.hotkey, 'backtick');
+      await openPanel(app, ['grave']);
+      await escapePanel(app);
+    });
+  } finally {
+    grave.kill();
+    shiftSuperV.kill();
+  }
+});
