@@ -140,6 +140,27 @@ test('Esc hides the panel and the window that was in front has the focus again',
   }
 });
 
+test('the history hotkey pressed again closes the panel, and it stays closed', async () => {
+  const w = await receiver();
+  try {
+    await withApp(async (app) => {
+      await addCards(app, ['one card']);
+      await openLoadedPanel(app, ['grave']);
+      for (let round = 0; round < 3; round++) {
+        await xdotool('key', '--clearmodifiers', 'grave');
+        // Closed, and the focus handed back: the press did not open it again.
+        assert.ok(await waitFor(async () => (await panel(app)) === 0 &&
+          (await activeWindow()) === w.id), `round ${round}: the second press closes the panel`);
+        assert.equal(await panel(app), 0, `round ${round}: the panel stays closed`);
+        await openPanel(app, ['grave']);
+      }
+      await escapePanel(app);
+    }, {}, w);
+  } finally {
+    w.child.kill();
+  }
+});
+
 test('a double tap of the chosen modifier opens the panel', async () => {
   const w = await receiver();
   try {

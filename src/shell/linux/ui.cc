@@ -171,6 +171,32 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+// Whether X's input focus is on the window or inside it. A keyboard grab
+// (a hotkey of ours or of another program going down) makes GTK call the
+// window inactive while the focus stays where it was.
+bool holdsFocus(GtkWidget* widget) {
+  ::Window own = xidOf(widget);
+  ::Window focus;
+  int revert;
+  XGetInputFocus(xdisplay(), &focus, &revert);
+  bool inside = false;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());  // it may be gone already
+  for (::Window w = focus; own != 0 && w != None && w != PointerRoot;) {
+    if (w == own) {
+      inside = true;
+      break;
+    }
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(xdisplay(), w, &root, &parent, &children, &count)) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root) break;
+    w = parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  return inside;
+}
+
 void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
   auto id = static_cast<platform::WindowId>(GPOINTER_TO_INT(data));
   Win* win = find(id);
@@ -180,7 +206,8 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
   setFlags(id, visible, active && visible);
   bool lost = win->wasActive && !active;
   win->wasActive = active;
-  if (lost && visible && win->look.resignedKey) win->look.resignedKey();
+  if (lost && visible && win->look.resignedKey && !holdsFocus(win->widget))
+    win->look.resignedKey();
 }
 
 // Our own loopback page, nothing else, is shown in the web views.
