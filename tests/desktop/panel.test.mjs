@@ -25,9 +25,10 @@ before(async () => {
 });
 after(async () => { await session?.stop(); });
 
-// Starts the tests' text window; its lines collect in lines.
-async function receiver(wmClass) {
-  const child = spawnInSession(session, receiverBin, wmClass ? [wmClass] : []);
+// Starts the tests' text window (args: receiver.c's); its lines collect in
+// lines.
+async function receiver(args = []) {
+  const child = spawnInSession(session, receiverBin, args);
   const w = { child, lines: [], id: '' };
   let text = '';
   child.stdout.on('data', (d) => {
@@ -158,6 +159,40 @@ test('the history hotkey pressed again closes the panel, and it stays closed', a
     }, {}, w);
   } finally {
     w.child.kill();
+  }
+});
+
+// A window that is slow to read the clipboard: each press of the stack's
+// hotkey comes as soon as the window has its paste chord, while it has not
+// read the card yet; the next card must wait for that read.
+test('the paste-stack hotkey pastes the stacked cards in order, into an editor and a terminal', async () => {
+  for (const [args, chord] of [[['--slow'], 'ctrl+v'], [['--slow', 'XTerm'], 'ctrl+shift+v']]) {
+    const w = await receiver(args);
+    try {
+      await withApp(async (app) => {
+        const texts = ['stacked first', 'stacked second', 'stacked third'];
+        await addCards(app, texts);
+        const items = (await api(app, 'list', {})).items;
+        for (const text of texts)
+          await api(app, 'do', { what: 'stack', id: items.find((c) => c.preview === text).id });
+        // The hotkeys are in place once the history hotkey works.
+        await openPanel(app, ['grave']);
+        await escapePanel(app);
+        assert.ok(await waitFor(async () => (await activeWindow()) === w.id), 'the window is in front');
+        w.lines.length = 0;
+        for (let i = 1; i <= texts.length; i++) {
+          await xdotool('key', 'ctrl+super+v');
+          assert.ok(await waitFor(() => w.lines.filter((l) => l === 'pasting ' + chord).length === i),
+            w.lines.join('\n'));
+        }
+        const pasted = () => w.lines.filter((l) => l.startsWith('paste '));
+        assert.ok(await waitFor(() => pasted().length === texts.length), w.lines.join('\n'));
+        assert.deepEqual(pasted(), texts.map((t) => `paste ${chord} ${t}`));
+        assert.equal((await api(app, 'state')).state.stackLeft, 0);
+      }, {}, w);
+    } finally {
+      w.child.kill();
+    }
   }
 });
 

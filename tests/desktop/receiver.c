@@ -4,16 +4,24 @@
 //   ready <window>        mapped
 //   focus in | focus out  it gained or lost the keyboard focus
 //   key <text>            a key that types text
+//   pasting <chord>       a paste chord went down
 //   paste <chord> <text>  the clipboard's text, read on a paste chord
-// Usage: receiver [WM_CLASS class]   (default "Receiver")
+// With --slow it waits 300 ms between a paste chord and reading the
+// clipboard, the way a busy application can.
+// Usage: receiver [--slow] [WM_CLASS class]   (default "Receiver")
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
+
+static int slow = 0;
 
 static void pasteFrom(Display* d, Window w, const char* chord) {
+  printf("pasting %s\n", chord);
+  if (slow) usleep(300 * 1000);
   Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
   Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   Atom prop = XInternAtom(d, "RECEIVER_PASTE", False);
@@ -36,8 +44,13 @@ static void pasteFrom(Display* d, Window w, const char* chord) {
 }
 
 int main(int argc, char** argv) {
-  const char* cls = argc > 1 ? argv[1] : "Receiver";
-  int terminal = argc > 1;
+  int arg = 1;
+  if (argc > arg && !strcmp(argv[arg], "--slow")) {
+    slow = 1;
+    arg++;
+  }
+  const char* cls = argc > arg ? argv[arg] : "Receiver";
+  int terminal = argc > arg;
   Display* d = XOpenDisplay(NULL);
   if (!d) return 1;
   setvbuf(stdout, NULL, _IOLBF, 0);

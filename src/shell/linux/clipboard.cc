@@ -16,6 +16,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 
@@ -42,6 +43,7 @@ GtkClipboard* clipboard = nullptr;
 GObject* owner = nullptr;       // owns the selection when we serve it
 GtkWidget* manager = nullptr;   // owns CLIPBOARD_MANAGER when no one else does
 int64_t count = 0;
+std::atomic<int64_t> fetches{0};  // requests for what we serve
 Content snapshot;
 std::function<void()> changed;
 
@@ -64,6 +66,7 @@ std::string nameOf(GdkAtom a) {
 }
 
 void serve(GtkClipboard*, GtkSelectionData* data, guint info, gpointer) {
+  fetches++;
   if (info >= served.size()) return;
   const auto& [type, target] = served[info];
   if (type == platform::kFileURL) {
@@ -293,6 +296,8 @@ void LinuxDesktop::onPasteboardChange(std::function<void()> handler) {
 }  // namespace platform
 
 namespace desktop {
+
+int64_t clipboardFetches() { return fetches; }
 
 void handOverClipboard() {
   if (!clipboard || manager || gtk_clipboard_get_owner(clipboard) != owner) return;

@@ -28,13 +28,16 @@
 #include <cstdlib>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "shell/linux/keymap.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
+#include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
 
 namespace {
@@ -66,6 +69,9 @@ std::set<KeyCode> modifiersDown;
 std::atomic<int64_t> keyDowns{0}, leftClicks{0};
 std::vector<KeyCode> liftedModifiers;  // lifted for a posted chord, to be put back
 std::vector<KeyCode> pressed;          // the chord of the posted key that is down
+std::atomic<int64_t> fetchesBeforePaste{0};
+// How long a posted paste waits for the window in front to read the clipboard.
+const auto kPasteReadWait = std::chrono::milliseconds(1000);
 
 // Which modifier role a key symbol plays, as flags of an input event.
 uint64_t flagOf(KeySym sym) {
@@ -293,7 +299,7 @@ void postOnMain(int32_t keyCode, bool down, uint64_t flags) {
   if (flags & (platform::kFlagCommand | platform::kFlagControl))
     chord.push_back(XKeysymToKeycode(connection, XK_Control_L));
   bool shift = (flags & platform::kFlagShift) != 0;
-  if ((flags & platform::kFlagCommand) && keyCode == 9 && down) shift = shift || terminalInFront();
+  if ((flags & platform::kFlagCommand) && keyCode == keymap::kMacKeyV && down) shift = shift || terminalInFront();
   if (shift) chord.push_back(XKeysymToKeycode(connection, XK_Shift_L));
   if (flags & platform::kFlagOption) chord.push_back(XKeysymToKeycode(connection, XK_Alt_L));
   if (down) {
@@ -376,8 +382,17 @@ int64_t LinuxDesktop::eventCount(platform::EventSource source, platform::EventTy
 }
 
 void LinuxDesktop::postKey(EventSource, int32_t keyCode, bool down, uint64_t flags) {
+  // A paste is done when the window in front has read the clipboard: until
+  // then what comes next (the paste stack's next card) must not replace it.
+  bool paste = keyCode == keymap::kMacKeyV && (flags & kFlagCommand) && !isMainThread();
   if (down) desktop::waitForHandBack();
+  if (paste && down) fetchesBeforePaste = desktop::clipboardFetches();
   platform::sync([&] { postOnMain(keyCode, down, flags); });
+  if (!paste || down) return;
+  auto deadline = std::chrono::steady_clock::now() + kPasteReadWait;
+  while (desktop::clipboardFetches() <= fetchesBeforePaste &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // The paste keystroke needs XTest, not a permission.
