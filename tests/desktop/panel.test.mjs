@@ -163,8 +163,8 @@ test('the history hotkey pressed again closes the panel, and it stays closed', a
 });
 
 // A window that is slow to read the clipboard: each press of the stack's
-// hotkey comes as soon as the window has its paste chord, while it has not
-// read the card yet; the next card must wait for that read.
+// hotkey comes as soon as the window has had its paste chord (down and up),
+// while it has not read the card yet; the next card must wait for that read.
 test('the paste-stack hotkey pastes the stacked cards in order, into an editor and a terminal', async () => {
   for (const [args, chord] of [[['--slow'], 'ctrl+v'], [['--slow', 'XTerm'], 'ctrl+shift+v']]) {
     const w = await receiver(args);
@@ -180,10 +180,14 @@ test('the paste-stack hotkey pastes the stacked cards in order, into an editor a
         await escapePanel(app);
         assert.ok(await waitFor(async () => (await activeWindow()) === w.id), 'the window is in front');
         w.lines.length = 0;
+        // The lines after the i-th paste chord, once it went down.
+        const after = (i) => {
+          const at = w.lines.map((l, n) => (l === 'pasting ' + chord ? n : -1)).filter((n) => n >= 0);
+          return at.length >= i ? w.lines.slice(at[i - 1]) : null;
+        };
         for (let i = 1; i <= texts.length; i++) {
           await xdotool('key', 'ctrl+super+v');
-          assert.ok(await waitFor(() => w.lines.filter((l) => l === 'pasting ' + chord).length === i),
-            w.lines.join('\n'));
+          assert.ok(await waitFor(() => after(i)?.includes('ctrl up'), 10000), w.lines.join('\n'));
         }
         const pasted = () => w.lines.filter((l) => l.startsWith('paste '));
         assert.ok(await waitFor(() => pasted().length === texts.length), w.lines.join('\n'));
