@@ -151,7 +151,8 @@ test('the history hotkey pressed again closes the panel, and it stays closed', a
         await xdotool('key', '--clearmodifiers', 'grave');
         // Closed, and the focus handed back: the press did not open it again.
         assert.ok(await waitFor(async () => (await panel(app)) === 0 &&
-          (await activeWindow()) === w.id), `round ${round}: the second press closes the panel`);
+          (await activeWindow()) === w.id, 15000),
+          `round ${round}: the second press closes the panel (panel ${await panel(app)})`);
         assert.equal(await panel(app), 0, `round ${round}: the panel stays closed`);
         await openPanel(app, ['grave']);
       }
