@@ -136,7 +136,7 @@ try {
       open.push(performance.now() - t0);
     }
     if (i < 15) {
-      await xdotool('key', 'Escape');
+      await api(app, 'do', { what: 'hide' });
       await until('the panel hides', async () => (await panelState(app)) === 0);
     } else {
       await sleep(300);  // the page has its cards again
