@@ -21,7 +21,7 @@ DEB_PACKAGES = build-essential cmake pkg-config ccache \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev \
   chromium \
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
-  libx11-dev libxfixes-dev libxtst-dev libxi-dev \
+  libx11-dev libx11-xcb-dev libxfixes-dev libxtst-dev libxi-dev \
   xvfb openbox dbus xclip xdotool \
   clang libclang-rt-14-dev
 

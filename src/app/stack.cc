@@ -46,7 +46,15 @@ void stackClear() {
   refreshMenu();
 }
 
+namespace {
+// One paste of the stack at a time, taken before any other lock: the next
+// card goes on the pasteboard only once the paste of the one before is done
+// (the shell's paste keystroke returns when the window in front has read it).
+std::mutex pasteNextLock;
+}  // namespace
+
 void pasteNext() {
+  std::lock_guard<std::mutex> one(pasteNextLock);
   std::string id;
   {
     std::lock_guard<std::mutex> lock(appLock);

@@ -34,6 +34,7 @@ const Words& macWords() {
       "Add ⌘, ⌥ or ⌃ to the key. A letter or number on its own could no longer be typed.",
       "⌘ with one key is used by almost every app (copy, paste, quit). Add ⇧, ⌥ or ⌃ to it.",
       "⌃⌘V is this app's own shortcut for the paste stack. Choose another.",
+      "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
       kMacLabels,
   };
   return words;
@@ -54,6 +55,9 @@ const Words& linuxWords() {
       "typed.",
       "Super with one key belongs to the desktop's own shortcuts. Add Shift, Alt or Ctrl to it.",
       "Ctrl+Super+V is this app's own shortcut for the paste stack. Choose another.",
+      // The keystroke needs the display's XTEST, which no desktop setting
+      // switches on: there is no page to open.
+      "",
       kLinuxLabels,
   };
   return words;

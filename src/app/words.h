@@ -18,6 +18,7 @@ struct Words {
   std::string addModifier;     // a recorded key needs a modifier
   std::string commandAlone;    // a recorded ⌘ with one key
   std::string stackTaken;      // a recorded ⌃⌘V
+  std::string permissionPage;  // the settings page where pasting by itself is allowed; none on Linux
   // The labels of the history shortcut choices, by their codes, in order.
   const char* const* labels;
 };

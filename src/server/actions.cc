@@ -10,6 +10,7 @@
 #include "app/menu.h"
 #include "app/paste.h"
 #include "app/plat.h"
+#include "app/words.h"
 #include "app/shots.h"
 #include "app/stack.h"
 #include "bridge.h"
@@ -23,8 +24,6 @@ namespace {
 const char kGone[] = "That card is no longer in the history.";
 constexpr size_t kMaxBoards = 9;
 constexpr int64_t kMaxBoardName = 30;
-const char kAccessibilityPane[] =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
 // The text a tool works on: a picture's recognised words, else the text.
 const std::string& toolText(const store::Item& item) {
@@ -211,7 +210,8 @@ app::Outcome doAction(const apiRequest& req, Reply* r) {
   }
   if (what == "permission") {
     cbTrusted(1);
-    app::platOpenURL(kAccessibilityPane);
+    const std::string& page = app::words().permissionPage;
+    if (!page.empty()) app::platOpenURL(page);
     return {};
   }
   if (what == "feature") {

@@ -334,3 +334,31 @@ test('polls every 3 seconds, but not while a choice or a field has the focus', a
   await waitFor(() => stateCalls(page) === n + 1);
   await page.close();
 });
+
+// Under the Linux desktop the page names what a Linux user has: no Mac, no
+// Mac key symbols, no menu bar, System Settings or Accessibility. The
+// shortcut choices' labels come from the core, whose own tables are tested
+// beside it.
+test('under the Linux desktop no text of the page names the Mac', async () => {
+  await addCard(env.app, 'a card');
+  const macWords = /\bMac\b|macOS|Apple|⌘|⌥|⌃|⇧|menu bar|menu-bar|System Settings|Accessibility|\bDock\b/;
+  const textsOf = (page) => page.evaluate(() => {
+    const out = [];
+    for (const e of document.body.querySelectorAll('*')) {
+      if (['SCRIPT', 'STYLE', 'OPTION'].includes(e.tagName)) continue;
+      for (const n of e.childNodes) if (n.nodeType === 3 && n.textContent.trim()) out.push(n.textContent);
+      for (const a of ['title', 'placeholder', 'aria-label']) if (e.getAttribute(a)) out.push(e.getAttribute(a));
+    }
+    return out;
+  });
+  const views = [['&view=settings&desktop=linux', { width: 940, height: 680 }],
+    ['&view=panel&desktop=linux', { width: 1200, height: 330 }]];
+  for (const [extra, size] of views) {
+    const page = await openPage(env, extra, size);
+    await page.waitForFunction(() => document.querySelector(
+      document.body.classList.contains('panel') ? '.card' : '.ver'));
+    const found = (await textsOf(page)).filter((t) => macWords.test(t));
+    assert.deepEqual(found, [], extra);
+    await page.close();
+  }
+});

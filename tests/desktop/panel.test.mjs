@@ -25,9 +25,10 @@ before(async () => {
 });
 after(async () => { await session?.stop(); });
 
-// Starts the tests' text window; its lines collect in lines.
-async function receiver(wmClass) {
-  const child = spawnInSession(session, receiverBin, wmClass ? [wmClass] : []);
+// Starts the tests' text window (args: receiver.c's); its lines collect in
+// lines.
+async function receiver(args = []) {
+  const child = spawnInSession(session, receiverBin, args);
   const w = { child, lines: [], id: '' };
   let text = '';
   child.stdout.on('data', (d) => {
@@ -140,6 +141,66 @@ test('Esc hides the panel and the window that was in front has the focus again',
   }
 });
 
+test('the history hotkey pressed again closes the panel, and it stays closed', async () => {
+  const w = await receiver();
+  try {
+    await withApp(async (app) => {
+      await addCards(app, ['one card']);
+      await openLoadedPanel(app, ['grave']);
+      for (let round = 0; round < 3; round++) {
+        await xdotool('key', '--clearmodifiers', 'grave');
+        // Closed, and the focus handed back: the press did not open it again.
+        assert.ok(await waitFor(async () => (await panel(app)) === 0 &&
+          (await activeWindow()) === w.id, 15000),
+          `round ${round}: the second press closes the panel (panel ${await panel(app)})`);
+        assert.equal(await panel(app), 0, `round ${round}: the panel stays closed`);
+        await openPanel(app, ['grave']);
+      }
+      await escapePanel(app);
+    }, {}, w);
+  } finally {
+    w.child.kill();
+  }
+});
+
+// A window that is slow to read the clipboard: each press of the stack's
+// hotkey comes as soon as the window has had its paste chord (down and up),
+// while it has not read the card yet; the next card must wait for that read.
+test('the paste-stack hotkey pastes the stacked cards in order, into an editor and a terminal', async () => {
+  for (const [args, chord] of [[['--slow'], 'ctrl+v'], [['--slow', 'XTerm'], 'ctrl+shift+v']]) {
+    const w = await receiver(args);
+    try {
+      await withApp(async (app) => {
+        const texts = ['stacked first', 'stacked second', 'stacked third'];
+        await addCards(app, texts);
+        const items = (await api(app, 'list', {})).items;
+        for (const text of texts)
+          await api(app, 'do', { what: 'stack', id: items.find((c) => c.preview === text).id });
+        // The hotkeys are in place once the history hotkey works.
+        await openPanel(app, ['grave']);
+        await escapePanel(app);
+        assert.ok(await waitFor(async () => (await activeWindow()) === w.id), 'the window is in front');
+        w.lines.length = 0;
+        // The lines after the i-th paste chord, once it went down.
+        const after = (i) => {
+          const at = w.lines.map((l, n) => (l === 'pasting ' + chord ? n : -1)).filter((n) => n >= 0);
+          return at.length >= i ? w.lines.slice(at[i - 1]) : null;
+        };
+        for (let i = 1; i <= texts.length; i++) {
+          await xdotool('key', 'ctrl+super+v');
+          assert.ok(await waitFor(() => after(i)?.includes('ctrl up'), 10000), w.lines.join('\n'));
+        }
+        const pasted = () => w.lines.filter((l) => l.startsWith('paste '));
+        assert.ok(await waitFor(() => pasted().length === texts.length), w.lines.join('\n'));
+        assert.deepEqual(pasted(), texts.map((t) => `paste ${chord} ${t}`));
+        assert.equal((await api(app, 'state')).state.stackLeft, 0);
+      }, {}, w);
+    } finally {
+      w.child.kill();
+    }
+  }
+});
+
 test('a double tap of the chosen modifier opens the panel', async () => {
   const w = await receiver();
   try {
@@ -182,4 +243,47 @@ test('the settings window opens at the place it was left', async () => {
     }));
   }, { data });
   rmSync(data, { recursive: true, force: true });
+});
+
+// Holds a shortcut the way another program does (build/desktop_grabber).
+async function grabber(...keys) {
+  const child = spawnInSession(session, join(root, 'build', 'desktop_grabber'), keys);
+  let said = '';
+  child.stdout.on('data', (d) => (said += d));
+  assert.ok(await waitFor(() => said.includes('grabbed'), 10000), 'the grabber holds ' + keys);
+  return child;
+}
+
+test('a shortcut another program holds is refused, and the earlier one stays in place', async () => {
+  const grave = await grabber('grave');
+  const shiftSuperV = await grabber('v', 'shift', 'super');
+  try {
+    await withApp(async (app) => {
+      // At start the history shortcut is taken: an alert says so, and the
+      // program goes on serving.
+      assert.ok(await waitFor(() => app.stderr.includes(
+        'The desktop did not accept the shortcut for the history. Another program may be using ' +
+        'it. Choose a different one in Settings.'), 15000), app.stderr);
+      const alertShown = await waitFor(async () =>
+        (await xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim()
+          .split('\n').length >= 2, 10000);
+      assert.ok(alertShown, 'the alert is on screen beside the settings window');
+      grave.kill();
+      await grave.exited;
+      assert.equal((await api(app, 'set', { key: 'hotkey', value: 'opt_v' })).ok, true);
+      assert.equal((await api(app, 'set', { key: 'hotkey', value: 'backtick' })).ok, true);
+      // A newly chosen shortcut that is taken is refused with the message,
+      // and the earlier choice stays, chosen and working.
+      const refused = await api(app, 'set', { key: 'hotkey', value: 'shift_cmd_v' });
+      assert.equal(refused.ok, false);
+      assert.equal(refused.msg, 'The desktop did not accept that shortcut; another program or ' +
+        'the desktop itself is using it. Your earlier shortcut is still in place.');
+      assert.equal((await api(app, 'state')).state.settings.hotkey, 'backtick');
+      await openPanel(app, ['grave']);
+      await escapePanel(app);
+    });
+  } finally {
+    grave.kill();
+    shiftSuperV.kill();
+  }
 });

@@ -4,14 +4,37 @@
 //   ready <window>        mapped
 //   focus in | focus out  it gained or lost the keyboard focus
 //   key <text>            a key that types text
+//   pasting <chord>       a paste chord went down
 //   paste <chord> <text>  the clipboard's text, read on a paste chord
-// Usage: receiver [WM_CLASS class]   (default "Receiver")
+//   ctrl up               a Control key was released
+// With --slow it reads the clipboard 300 ms after a paste chord (serving
+// its other events meanwhile), the way a busy application can.
+// Usage: receiver [--slow] [WM_CLASS class]   (default "Receiver")
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/select.h>
+#include <time.h>
+
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Waits up to `seconds` for an event; 0 when none came.
+static int eventWithin(Display* d, double seconds) {
+  if (XPending(d)) return 1;
+  if (seconds <= 0) return 0;
+  fd_set fds;
+  FD_ZERO(&fds);
+  FD_SET(ConnectionNumber(d), &fds);
+  struct timeval tv = {(time_t)seconds, (suseconds_t)((seconds - (time_t)seconds) * 1e6)};
+  return select(ConnectionNumber(d) + 1, &fds, NULL, NULL, &tv) > 0 && XPending(d);
+}
 
 static void pasteFrom(Display* d, Window w, const char* chord) {
   Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
@@ -36,8 +59,13 @@ static void pasteFrom(Display* d, Window w, const char* chord) {
 }
 
 int main(int argc, char** argv) {
-  const char* cls = argc > 1 ? argv[1] : "Receiver";
-  int terminal = argc > 1;
+  int arg = 1, slow = 0;
+  if (argc > arg && !strcmp(argv[arg], "--slow")) {
+    slow = 1;
+    arg++;
+  }
+  const char* cls = argc > arg ? argv[arg] : "Receiver";
+  int terminal = argc > arg;
   Display* d = XOpenDisplay(NULL);
   if (!d) return 1;
   setvbuf(stdout, NULL, _IOLBF, 0);
@@ -45,10 +73,17 @@ int main(int argc, char** argv) {
   XClassHint hint = {(char*)"receiver", (char*)cls};
   XSetClassHint(d, w, &hint);
   XStoreName(d, w, "Receiver");
-  XSelectInput(d, w, KeyPressMask | FocusChangeMask | StructureNotifyMask);
+  XSelectInput(d, w, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
   XMapRaised(d, w);
   XEvent e;
+  const char* pending = NULL;  // a chord whose read is due at `due`
+  double due = 0;
   for (;;) {
+    if (pending && !eventWithin(d, due - now())) {
+      pasteFrom(d, w, pending);
+      pending = NULL;
+      continue;
+    }
     XNextEvent(d, &e);
     if (e.type == MapNotify) {
       printf("ready %lu\n", (unsigned long)w);
@@ -62,16 +97,28 @@ int main(int argc, char** argv) {
       int n = XLookupString(&e.xkey, text, sizeof text - 1, &sym, NULL);
       unsigned mods = e.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
       int isV = sym == XK_v || sym == XK_V;
-      if (isV && mods == ControlMask && !terminal) {
-        pasteFrom(d, w, "ctrl+v");
-      } else if (isV && mods == (ControlMask | ShiftMask) && terminal) {
-        pasteFrom(d, w, "ctrl+shift+v");
+      const char* chord = NULL;
+      if (isV && mods == ControlMask && !terminal) chord = "ctrl+v";
+      if (isV && mods == (ControlMask | ShiftMask) && terminal) chord = "ctrl+shift+v";
+      if (chord) {
+        if (pending) pasteFrom(d, w, pending);
+        printf("pasting %s\n", chord);
+        pending = NULL;
+        if (!slow) {
+          pasteFrom(d, w, chord);
+        } else {
+          pending = chord;
+          due = now() + 0.3;
+        }
       } else if (isV && (mods & ControlMask)) {
         printf("key wrong-chord\n");
       } else if (n > 0 && !(mods & (ControlMask | Mod1Mask | Mod4Mask))) {
         text[n] = 0;
         printf("key %s\n", text);
       }
+    } else if (e.type == KeyRelease) {
+      KeySym sym = XLookupKeysym(&e.xkey, 0);
+      if (sym == XK_Control_L || sym == XK_Control_R) printf("ctrl up\n");
     }
   }
 }

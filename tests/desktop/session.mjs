@@ -98,8 +98,10 @@ export async function startSession(opts = {}) {
     },
   };
   const wm = spawnInSession(session, 'openbox', ['--sm-disable']);
-  const ready = await waitFor(async () =>
-    (await run(session, 'xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'));
+  // A loaded machine can take several seconds to start it.
+  const ready = await waitFor(async () => wm.exitCode !== null ||
+    (await run(session, 'xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'),
+  30000);
   if (!ready || wm.exitCode !== null) {
     await session.stop();
     throw new Error('openbox did not start');

@@ -22,6 +22,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -54,6 +55,7 @@ bool managing = false;              // and still does
 guint32 managerTime = 0;
 guint32 writeTime = 0;              // server time of our last write
 int64_t count = 0;
+std::atomic<int64_t> fetches{0};  // requests for what we serve
 Content snapshot;
 bool current = false;  // the snapshot holds what the selection's owner offers
 std::function<void()> changed;
@@ -96,6 +98,7 @@ GtkWidget* hiddenWindow() {
 }
 
 void serve(GtkWidget*, GtkSelectionData* data, guint info, guint, gpointer) {
+  fetches++;
   if (info >= served.size()) return;
   const auto& [type, target] = served[info];
   if (type == platform::kFileURL) {
@@ -439,6 +442,8 @@ gboolean storeExpired(gpointer loop) {
 }
 
 }  // namespace
+
+int64_t clipboardFetches() { return fetches; }
 
 // Asks the running clipboard manager to save what we serve (SAVE_TARGETS,
 // naming our targets) and serves its reads until it answers, for at most a

@@ -1,10 +1,12 @@
 // Hot keys, input monitors and event counts, posted keys and the trust check
 // on X11. Everything X here goes through one connection of our own, served
 // from the GLib main loop, so GTK's connection and its error handler stay
-// untouched except for the moment a grab is checked.
+// untouched.
 //
 // Hot keys are grabbed on the root window for every combination of Num Lock
-// and Caps Lock; a key another client holds (BadAccess) is refused. Key
+// and Caps Lock; a key another client holds (BadAccess) is refused. The
+// grabs are checked requests, so a refusal comes back as a value and never
+// reaches an error handler. Key
 // codes are the Mac's, found in the current layout (keymap.h); ⌘ is Super.
 // Monitors are fed by XInput 2 raw events, which are the whole session's: a
 // global monitor sees the keys and clicks of every application, this one's
@@ -14,21 +16,28 @@
 // down it waits for the panel's hand-back of the focus, lifts the modifiers
 // the user still holds, and puts them back after the key is up.
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <glib-unix.h>
 #include <glib.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "shell/linux/keymap.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
+#include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
 
 namespace {
@@ -60,8 +69,9 @@ std::set<KeyCode> modifiersDown;
 std::atomic<int64_t> keyDowns{0}, leftClicks{0};
 std::vector<KeyCode> liftedModifiers;  // lifted for a posted chord, to be put back
 std::vector<KeyCode> pressed;          // the chord of the posted key that is down
-unsigned long refusedSerialFrom = 0;
-bool refused = false;
+std::atomic<int64_t> fetchesBeforePaste{0};
+// How long a posted paste waits for the window in front to read the clipboard.
+const auto kPasteReadWait = std::chrono::milliseconds(1000);
 
 // Which modifier role a key symbol plays, as flags of an input event.
 uint64_t flagOf(KeySym sym) {
@@ -230,22 +240,37 @@ platform::MonitorId addMonitor(bool global, uint64_t mask,
   return id;
 }
 
-int onGrabError(Display* display, XErrorEvent* error) {
-  if (display == connection && error->serial >= refusedSerialFrom) refused = true;
-  return 0;
+// The modifiers of a grab with every combination of the lock keys.
+std::vector<unsigned> withLocks(const Grab& grab) {
+  return {grab.mods, grab.mods | modifierBits.lock, grab.mods | modifierBits.numLock,
+          grab.mods | modifierBits.lock | modifierBits.numLock};
 }
 
-// Grabs or lets go of a key with every combination of the lock keys.
-void grabAllLocks(const Grab& grab, bool take) {
-  const unsigned locks[] = {0, modifierBits.lock, modifierBits.numLock,
-                            modifierBits.lock | modifierBits.numLock};
-  Window root = DefaultRootWindow(connection);
-  for (unsigned lock : locks) {
-    if (take)
-      XGrabKey(connection, grab.code, grab.mods | lock, root, False, GrabModeAsync, GrabModeAsync);
-    else
-      XUngrabKey(connection, grab.code, grab.mods | lock, root);
+void ungrabAllLocks(const Grab& grab) {
+  for (unsigned mods : withLocks(grab))
+    XUngrabKey(connection, grab.code, mods, DefaultRootWindow(connection));
+}
+
+// Grabs a key with every combination of the lock keys. False, holding none
+// of them, when another client holds any (BadAccess).
+bool grabAllLocks(const Grab& grab) {
+  xcb_connection_t* xcb = XGetXCBConnection(connection);
+  auto root = static_cast<xcb_window_t>(DefaultRootWindow(connection));
+  std::vector<xcb_void_cookie_t> checks;
+  for (unsigned mods : withLocks(grab))
+    checks.push_back(xcb_grab_key_checked(xcb, 0, root, static_cast<uint16_t>(mods), grab.code,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  bool refused = false;
+  for (xcb_void_cookie_t check : checks)
+    if (xcb_generic_error_t* error = xcb_request_check(xcb, check)) {
+      refused = true;
+      std::free(error);
+    }
+  if (refused) {
+    ungrabAllLocks(grab);  // let go of the combinations we did get
+    XFlush(connection);
   }
+  return !refused;
 }
 
 // The key code of a Mac key in the current layout: by its symbol, else by
@@ -274,7 +299,7 @@ void postOnMain(int32_t keyCode, bool down, uint64_t flags) {
   if (flags & (platform::kFlagCommand | platform::kFlagControl))
     chord.push_back(XKeysymToKeycode(connection, XK_Control_L));
   bool shift = (flags & platform::kFlagShift) != 0;
-  if ((flags & platform::kFlagCommand) && keyCode == 9 && down) shift = shift || terminalInFront();
+  if ((flags & platform::kFlagCommand) && keyCode == keymap::kMacKeyV && down) shift = shift || terminalInFront();
   if (shift) chord.push_back(XKeysymToKeycode(connection, XK_Shift_L));
   if (flags & platform::kFlagOption) chord.push_back(XKeysymToKeycode(connection, XK_Alt_L));
   if (down) {
@@ -320,20 +345,9 @@ bool LinuxDesktop::registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t 
   if (grab.code == 0) return false;
   for (const auto& [other, g] : grabs)
     if (g.code == grab.code && g.mods == grab.mods) return false;  // ours already
-  XSync(connection, False);
-  refused = false;
-  refusedSerialFrom = NextRequest(connection);
-  XErrorHandler previous = XSetErrorHandler(onGrabError);
-  grabAllLocks(grab, true);
-  XSync(connection, False);
-  bool taken = refused;
-  if (taken) {
-    grabAllLocks(grab, false);  // let go of the combinations we did get
-    XSync(connection, False);
-  }
-  XSetErrorHandler(previous);
+  bool taken = grabAllLocks(grab);
   drainSoon();
-  if (taken) return false;
+  if (!taken) return false;
   *ref = nextRef++;
   grabs[*ref] = grab;
   return true;
@@ -342,7 +356,7 @@ bool LinuxDesktop::registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t 
 void LinuxDesktop::unregisterHotKey(platform::HotKeyRef ref) {
   auto it = grabs.find(ref);
   if (it == grabs.end()) return;
-  grabAllLocks(it->second, false);
+  ungrabAllLocks(it->second);
   XFlush(connection);
   grabs.erase(it);
 }
@@ -368,8 +382,17 @@ int64_t LinuxDesktop::eventCount(platform::EventSource source, platform::EventTy
 }
 
 void LinuxDesktop::postKey(EventSource, int32_t keyCode, bool down, uint64_t flags) {
+  // A paste is done when the window in front has read the clipboard: until
+  // then what comes next (the paste stack's next card) must not replace it.
+  bool paste = keyCode == keymap::kMacKeyV && (flags & kFlagCommand) && !isMainThread();
   if (down) desktop::waitForHandBack();
+  if (paste && down) fetchesBeforePaste = desktop::clipboardFetches();
   platform::sync([&] { postOnMain(keyCode, down, flags); });
+  if (!paste || down) return;
+  auto deadline = std::chrono::steady_clock::now() + kPasteReadWait;
+  while (desktop::clipboardFetches() <= fetchesBeforePaste &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // The paste keystroke needs XTest, not a permission.

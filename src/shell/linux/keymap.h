@@ -9,6 +9,9 @@
 
 namespace keymap {
 
+// The Mac's key code of V, the key of the paste chord.
+const int32_t kMacKeyV = 9;
+
 // The X key symbol of a Mac virtual key code, and the X key code of the same
 // key position on a pc105 keyboard (the fallback when the current layout has
 // no such symbol). Both 0 for a code without a key of ours.

@@ -171,6 +171,32 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+// Whether X's input focus is on the window or inside it. A keyboard grab
+// (a hotkey of ours or of another program going down) makes GTK call the
+// window inactive while the focus stays where it was.
+bool holdsFocus(GtkWidget* widget) {
+  ::Window own = xidOf(widget);
+  ::Window focus;
+  int revert;
+  XGetInputFocus(xdisplay(), &focus, &revert);
+  bool inside = false;
+  gdk_x11_display_error_trap_push(gdk_display_get_default());  // it may be gone already
+  for (::Window w = focus; own != 0 && w != None && w != PointerRoot;) {
+    if (w == own) {
+      inside = true;
+      break;
+    }
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(xdisplay(), w, &root, &parent, &children, &count)) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root) break;
+    w = parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  return inside;
+}
+
 void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
   auto id = static_cast<platform::WindowId>(GPOINTER_TO_INT(data));
   Win* win = find(id);
@@ -180,7 +206,8 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
   setFlags(id, visible, active && visible);
   bool lost = win->wasActive && !active;
   win->wasActive = active;
-  if (lost && visible && win->look.resignedKey) win->look.resignedKey();
+  if (lost && visible && win->look.resignedKey && !holdsFocus(win->widget))
+    win->look.resignedKey();
 }
 
 // Our own loopback page, nothing else, is shown in the web views.
@@ -228,12 +255,41 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
   return TRUE;
 }
 
+// The radius of the rounded corners of the panel's page.
+const double kPanelRadius = 16;
+
+// Cuts the rounded corners out of a window with an X shape.
+void cutCorners(GtkWidget* widget, GdkRectangle* area, gpointer) {
+  int width = area->width, height = area->height;
+  double r = kPanelRadius;
+  if (width < 2 * r || height < 2 * r) return;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+  cairo_t* cr = cairo_create(mask);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, width - r, r, r, -G_PI / 2, 0);
+  cairo_arc(cr, width - r, height - r, r, 0, G_PI / 2);
+  cairo_arc(cr, r, height - r, r, G_PI / 2, G_PI);
+  cairo_arc(cr, r, r, r, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+  gtk_widget_shape_combine_region(widget, region);
+  cairo_region_destroy(region);
+  cairo_surface_destroy(mask);
+}
+
 // A window without a background of its own, where the screen can show
-// through (only with a compositor; without one it stays opaque).
-void makeSeeThrough(GtkWidget* widget) {
+// through. That takes a compositor; without one a panel's rounded corners
+// are cut out of the window instead, so that they do not show the window's
+// own background.
+void makeSeeThrough(GtkWidget* widget, bool panel) {
   GdkScreen* screen = gtk_widget_get_screen(widget);
   GdkVisual* visual = gdk_screen_get_rgba_visual(screen);
-  if (visual == nullptr || !gdk_screen_is_composited(screen)) return;
+  if (visual == nullptr || !gdk_screen_is_composited(screen)) {
+    if (panel) g_signal_connect(widget, "size-allocate", G_CALLBACK(cutCorners), nullptr);
+    return;
+  }
   gtk_widget_set_visual(widget, visual);
   gtk_widget_set_app_paintable(widget, TRUE);
 }
@@ -306,7 +362,7 @@ platform::WindowId LinuxDesktop::makeWindow(const platform::WindowLook& look) {
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
   }
   if (look.collection & platform::kJoinAllSpaces) gtk_window_stick(window);
-  if (!look.opaque || look.clearBackground) makeSeeThrough(widget);
+  if (!look.opaque || look.clearBackground) makeSeeThrough(widget, look.panel);
   Win& win = windows[id];
   win.widget = widget;
   win.look = look;

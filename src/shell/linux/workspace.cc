@@ -91,8 +91,17 @@ void LinuxDesktop::runAlert(const std::string& message, const std::string& infor
                                              GTK_BUTTONS_OK, "%s", informative.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), message.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), true);
-  gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
+  if (g_main_depth() == 0) {
+    // Before the main loop runs (a failed start that ends right after).
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return;
+  }
+  // While the program runs the alert waits for its OK on its own, so that
+  // the main thread goes on serving the queue: a modal loop here would hold
+  // up every task that waits for the main thread until the user answers.
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 void LinuxDesktop::noteWrite(int32_t kind, const std::string& text, const std::string& imagePath,
