@@ -8,7 +8,7 @@
 //
 // usage: node bench/desktop.mjs BUILD [BASELINE_PROGRAM]
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -18,39 +18,7 @@ const { api } = await import('../tests/lib.mjs');
 const { startSession, startApp, spawnInSession } = await import('../tests/desktop/session.mjs');
 
 const COPIES = 50;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-
-// The process and all its descendants, by /proc.
-function tree(pid) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const ppid = Number(readFileSync(`/proc/${name}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
-function pssKiB(pids) {
-  let sum = 0;
-  for (const pid of pids) {
-    try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) sum += Number(m[1]);
-    } catch {}
-  }
-  return sum;
-}
+const { sleep, median, tree, pssKiB } = await import('./processes.mjs');
 
 // One copy by build/clip_owner: milliseconds from its owning the clipboard
 // to the card being in the history, polled without pause on the state's

@@ -8,8 +8,8 @@
 // include starting xdotool.
 //
 // usage: node bench/desktop_panel.mjs BUILD
-import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -19,39 +19,7 @@ process.env.VANTORY_BINARY ??= join(build, 'vantory');
 const { api } = await import('../tests/lib.mjs');
 const { startSession, startApp, spawnInSession, run } = await import('../tests/desktop/session.mjs');
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-
-// The process and all its descendants, by /proc.
-function tree(pid) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const ppid = Number(readFileSync(`/proc/${name}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
-function pssKiB(pids) {
-  let sum = 0;
-  for (const pid of pids) {
-    try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) sum += Number(m[1]);
-    } catch {}
-  }
-  return sum;
-}
+const { sleep, median, tree, pssKiB } = await import('./processes.mjs');
 
 const panelState = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel;
 async function until(what, fn, ms = 15000) {
