@@ -1,4 +1,4 @@
-// The part of a picture that a request's Range header asks for. One range
+// The slice of a picture that a request's Range header asks for. One range
 // is served; a list of several is answered with the whole picture, so that
 // no reply is ever built from many parts.
 #pragma once
