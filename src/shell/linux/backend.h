@@ -99,15 +99,6 @@ class LinuxDesktop : public Backend {
 
 namespace desktop {
 
-// Picks the backend at start-up, on the main thread: the desktop one when an
-// X server answers on $DISPLAY and "--headless" is not among the arguments
-// (it opens the display, forcing GDK's X11 backend); else the simulated one.
-// True for the desktop.
-bool choose(int argc, char** argv);
-// Registers this process on the session bus as the one instance for the data
-// folder. False when another instance already serves that folder: it was
-// asked to reopen, and this process should end.
-bool claimInstance(const std::string& dataFolder);
 // The folder of the program's own icons (normal and paused), empty when none
 // is found.
 std::string iconFolder();

@@ -71,11 +71,9 @@ bool waylandSession() {
 
 }  // namespace
 
-namespace desktop {
-
-bool choose(int argc, char** argv) {
-  for (int i = 1; i < argc; i++)
-    if (std::string(argv[i]) == "--headless") return false;
+// The module's entry points, found by shell/desktop.cc; "--headless" was
+// looked at there.
+extern "C" bool vantoryDesktopChoose(int, char**) {
   if (!displayAnswers()) return false;
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return false;
@@ -89,8 +87,8 @@ bool choose(int argc, char** argv) {
   return true;
 }
 
-bool claimInstance(const std::string& dataFolder) {
-  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder.c_str(), -1);
+extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder) {
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder, -1);
   std::string id = std::string("io.vantory.Vantory.f") + std::string(digest).substr(0, 24);
   g_free(digest);
   instance = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -110,8 +108,6 @@ bool claimInstance(const std::string& dataFolder) {
   g_dbus_connection_flush_sync(g_application_get_dbus_connection(instance), nullptr, nullptr);
   return false;
 }
-
-}  // namespace desktop
 
 namespace platform {
 
