@@ -1,6 +1,7 @@
 // Start-up: answers --version, makes the data folder ready, starts the local
 // server and hands the main thread to the native half's event loop.
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,8 +75,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::quitOnSignals();
-  // What reading the history freed goes back to the system.
+  // What reading the history freed goes back to the system. Huge pages
+  // served that reading; from here on memory comes and goes in small pages
+  // again, so that what a burst of requests took is given back whole.
+  // (Programs we start inherit this setting.)
   malloc_trim(0);
+  prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
   // The native half's model reads where its server is from the settings.
   cbai::useSettingsFile(app::dataDir + "/settings.json");
   std::string address = server::startServer(&err);
