@@ -55,14 +55,14 @@ async function activate(w) {
 
 const panel = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel;
 
-// Presses keys until the panel shows with the keyboard (the hotkeys are
-// registered a moment after the start).
+// Presses keys once and waits for the panel to show with the keyboard. The
+// hotkeys are in place before the settings window first shows, which
+// withApp waits for. Pressing again would be wrong: on a busy machine the
+// first press may still be on its way, and the second would close the panel.
 async function openPanel(app, keys) {
-  const opened = await waitFor(async () => {
-    await xdotool('key', '--clearmodifiers', ...keys);
-    return waitFor(async () => (await panel(app)) === 2, 1500);
-  }, 10000);
-  assert.ok(opened, 'the panel opens with the keyboard');
+  await xdotool('key', '--clearmodifiers', ...keys);
+  assert.ok(await waitFor(async () => (await panel(app)) === 2, 15000),
+    'the panel opens with the keyboard');
 }
 
 // Presses Esc until the panel hides. The page loads in the background after
