@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/picture.h"
+#include "shell/pictures/pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Pix* pix = shell::decodePicture(std::string(reinterpret_cast<const char*>(data), size));
+  Pix* pix = pictures::decodePicture(std::string(reinterpret_cast<const char*>(data), size));
   if (pix) pixDestroy(&pix);
   return 0;
 }

@@ -1,19 +1,16 @@
-// Text recognition in a picture file (cbOCR) with Tesseract's English data:
+// Text recognition in a picture file with Tesseract's English data:
 // one line per recognised line, in reading order; empty when there is no
 // text; the byte 0x01 and a description when recognition fails.
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "bridge.h"
 #include "shell/picture.h"
+#include "shell/pictures/pictures.h"
 
-namespace shell {
 namespace {
 
 std::string failure(const std::string& why) { return "\x01" + why; }
@@ -27,8 +24,8 @@ std::string trimEnd(const char* text) {
 
 std::string recognise(const std::string& path) {
   std::string bytes;
-  if (!readWhole(path, &bytes)) return failure("The picture file cannot be read.");
-  Pix* pix = decodePicture(bytes);
+  if (!shell::readWhole(path, &bytes)) return failure("The picture file cannot be read.");
+  Pix* pix = pictures::decodePicture(bytes);
   if (!pix) return failure("The file is not a picture that can be read.");
   // Transparent parts count as white, as they would show on a page.
   if (pixGetSpp(pix) == 4) {
@@ -66,11 +63,7 @@ std::string recognise(const std::string& path) {
 }
 
 }  // namespace
-}  // namespace shell
 
-extern "C" char* cbOCR(const char* path) {
-  std::string result = shell::recognise(path ? path : "");
-  char* out = static_cast<char*>(std::malloc(result.size() + 1));
-  if (out) std::memcpy(out, result.c_str(), result.size() + 1);
-  return out;
+extern "C" void vantoryPictureText(const std::string& path, std::string* text) {
+  *text = recognise(path);
 }

@@ -1,0 +1,38 @@
+#include "shell/module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+std::string programFolder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string exe(path, static_cast<size_t>(n));
+  // The binary was replaced while running: its folder is still the one.
+  const std::string deleted = " (deleted)";
+  if (exe.size() > deleted.size() &&
+      exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+    exe.resize(exe.size() - deleted.size());
+  return exe.substr(0, exe.find_last_of('/'));
+}
+
+}  // namespace
+
+void* openModule(const std::string& name, std::string* errors) {
+  std::string folder = programFolder();
+  for (const std::string& path :
+       {folder + "/" + name, folder + "/../" VANTORY_MODULE_DIR "/" + name}) {
+    if (access(path.c_str(), F_OK) != 0) continue;
+    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    *errors += std::string("\n  ") + dlerror();
+  }
+  if (errors->empty())
+    *errors = "\n  " + name + " is neither beside the program nor in ../" VANTORY_MODULE_DIR ".";
+  return nullptr;
+}
+
+}  // namespace shell
