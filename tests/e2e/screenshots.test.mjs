@@ -57,6 +57,17 @@ after(async () => {
 const list = async (q = '') => (await api(app, 'list', { q })).items;
 const desktop = (name) => join(home, 'Desktop', name);
 
+// The libraries the program has loaded, by file name.
+const loaded = () => readFileSync(`/proc/${app.proc.pid}/maps`, 'utf8');
+
+test('without a desktop neither the desktop nor the picture libraries are loaded before a picture comes', async () => {
+  await api(app, 'state');
+  const maps = loaded();
+  for (const lib of ['vantory-desktop.so', 'libgtk-3', 'libwebkit2gtk', 'vantory-pictures.so',
+                     'libtesseract', 'liblept', 'libheif'])
+    assert.ok(!maps.includes(lib), lib + ' is loaded');
+});
+
 test('a new screenshot becomes a picture card and its words become searchable', async () => {
   await sleep(1000);  // the loop has taken note of the files already there
   writeFileSync(desktop('notes.txt'), 'Screenshot of nothing');
@@ -77,6 +88,8 @@ test('a new screenshot becomes a picture card and its words become searchable', 
   const found = await waitFor(async () => (await list('invoice 4821'))[0], 30000);
   assert.equal(found?.id, card.id, 'the words were not read');
   assert.equal(found.words, true);
+  // The first picture brought the picture module, beside the program.
+  assert.ok(loaded().includes('vantory-pictures.so'));
 
   // The copy on the pasteboard is the app's own and makes no second card.
   await sleep(1000);
