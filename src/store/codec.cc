@@ -457,19 +457,19 @@ R readLeniently(std::string_view data) {
   return again;
 }
 
+namespace dom = simdjson::dom;
+
 // The fast reader of a history that is whole, valid JSON and valid UTF-8,
-// built to give exactly what HistoryReader gives. False, with no cards
-// kept, for any other file and for a card that holds a fractional or
+// built to give exactly what HistoryReader gives; the cards are added to
+// cards. False for any other data and for a card that holds a fractional or
 // exponent number where a whole one belongs (left to the lenient reader,
 // which tells -0 from -0.0). The data has simdjson's padding behind it.
-bool readWhole(const char* data, size_t size, std::vector<Item>* cards) {
-  namespace dom = simdjson::dom;
-  dom::parser parser;
+bool readCards(dom::parser& parser, const char* data, size_t size, std::vector<Item>* cards) {
   dom::element doc;
   if (parser.parse(data, size, false).get(doc) != simdjson::SUCCESS) return false;
   dom::array list;
   if (doc.get_array().get(list) != simdjson::SUCCESS) return true;  // no cards
-  cards->reserve(list.size());
+  if (cards->empty()) cards->reserve(list.size());  // later slices grow it as they come
   for (dom::element element : list) {
     dom::object object;
     if (element.get_object().get(object) != simdjson::SUCCESS) continue;
@@ -507,10 +507,8 @@ bool readWhole(const char* data, size_t size, std::vector<Item>* cards) {
           break;
         }
         case dom::element_type::DOUBLE:
-          if (field == Field::W || field == Field::H || field == Field::TS || field == Field::Uses) {
-            cards->clear();
+          if (field == Field::W || field == Field::H || field == Field::TS || field == Field::Uses)
             return false;
-          }
           break;
         case dom::element_type::BOOL:
           if (field == Field::Shot) card.Shot = v.get_bool().value_unsafe();
@@ -530,6 +528,40 @@ bool readWhole(const char* data, size_t size, std::vector<Item>* cards) {
       }
     }
     cards->push_back(std::move(card));
+  }
+  return true;
+}
+
+// The history as we write it is an array of flat card objects; it is read
+// a slice of about a megabyte of cards at a time, with one parser whose
+// buffers serve every slice. Read whole, the parser's buffers came to the
+// size of the file again, all of it fresh memory that the system had to
+// clear. A slice ends at a "},{\"" between two cards: no string holds one,
+// as its quote would be escaped there. Should one stand between two objects
+// nested in a card, neither slice is valid and this gives false.
+bool readSlices(std::string_view data, std::vector<Item>* cards) {
+  constexpr std::string_view kBetween = "},{\"";
+  constexpr size_t kSlice = size_t(1) << 20;
+  size_t first = data.find_first_not_of(" \t\r\n");
+  size_t last = data.find_last_not_of(" \t\r\n");
+  if (first == std::string_view::npos || data[first] != '[' || data[last] != ']') return false;
+  std::string_view inner = data.substr(first + 1, last - first - 1);
+  dom::parser parser;
+  std::string slice;
+  size_t at = 0;
+  while (at < inner.size()) {
+    size_t end = inner.size();
+    if (inner.size() - at > kSlice) {
+      size_t between = inner.find(kBetween, at + kSlice);
+      if (between != std::string_view::npos) end = between + 1;
+    }
+    slice.assign("[");
+    slice.append(inner.substr(at, end - at));
+    slice.append("]");
+    size_t size = slice.size();
+    slice.append(simdjson::SIMDJSON_PADDING, '\0');
+    if (!readCards(parser, slice.data(), size, cards)) return false;
+    at = end + 1;  // past the comma
   }
   return true;
 }
@@ -607,12 +639,15 @@ std::string encodeDays(const Days& days) {
 
 std::vector<Item> decodeHistory(std::string_view data, size_t slack) {
   std::vector<Item> cards;
+  if (readSlices(data, &cards)) return cards;
+  cards.clear();
   bool whole;
+  dom::parser parser;
   if (slack >= simdjson::SIMDJSON_PADDING) {
-    whole = readWhole(data.data(), data.size(), &cards);
+    whole = readCards(parser, data.data(), data.size(), &cards);
   } else {
     simdjson::padded_string padded(data);
-    whole = readWhole(padded.data(), padded.size(), &cards);
+    whole = readCards(parser, padded.data(), padded.size(), &cards);
   }
   if (whole) return cards;
   return readLeniently<HistoryReader>(data).cards;

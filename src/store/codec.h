@@ -28,10 +28,11 @@ void appendCard(std::string* out, const Item& card);
 // The day counts as a JSON object, keys ascending.
 std::string encodeDays(const Days& days);
 
-// A whole, valid file is read by a fast reader, faster still when slack
-// bytes behind the data may be read and are at least
-// simdjson::SIMDJSON_PADDING; any other file by the lenient reader, which
-// gives the same cards and keeps those before damage.
+// A whole, valid file is read by a fast reader: a slice of cards at a time
+// when it is an array of flat cards, as we write it; else at once, faster
+// still when slack bytes behind the data may be read and are at least
+// simdjson::SIMDJSON_PADDING. Any other file is read by the lenient reader,
+// which gives the same cards and keeps those before damage.
 std::vector<Item> decodeHistory(std::string_view data, size_t slack = 0);
 // The lenient reader alone.
 std::vector<Item> decodeHistoryLeniently(std::string_view data);

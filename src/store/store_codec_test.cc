@@ -118,9 +118,10 @@ class FileMaker {
  public:
   explicit FileMaker(uint32_t seed) : rng(seed) {}
 
-  std::string history() {
+  // A history of that many members, or of up to 11.
+  std::string history(int members = -1) {
     std::string out = "[";
-    for (int i = 0, n = pick(12); i < n; i++) {
+    for (int i = 0, n = members >= 0 ? members : static_cast<int>(pick(12)); i < n; i++) {
       if (i > 0) out += pick(20) == 0 ? " , " : ",";
       out += pick(15) == 0 ? value(2) : card();
     }
@@ -230,6 +231,37 @@ TEST(DecodeHistory, FastReaderAgreesWithLenientReader) {
   EXPECT_EQ(encode(decodeHistory(std::string_view(roomy).substr(0, file.size()), 64)),
             encode(cards));
   EXPECT_EQ(encode(decodeHistoryLeniently(file)), encode(cards));
+}
+
+// A long history is read a slice of cards at a time; wherever the slices
+// fall (between cards, between objects nested in a card, in damage) it
+// gives what the lenient reader gives.
+TEST(DecodeHistory, LongHistoriesAgreeWhereverTheSlicesFall) {
+  FileMaker maker(29);
+  for (int round = 0; round < 6; round++) {
+    std::string file = maker.history(30000);
+    ASSERT_GT(file.size(), size_t(2) << 20);
+    if (round % 2 == 1) file = maker.damaged(file);
+    ASSERT_EQ(encode(decodeHistory(file)), encode(decodeHistoryLeniently(file))) << round;
+  }
+  // Of the store's own writing, with texts that hold what ends a slice.
+  std::vector<Item> cards;
+  for (int i = 0; i < 3000; i++) {
+    Item c;
+    c.ID = "id" + std::to_string(i);
+    c.Kind = "text";
+    c.Text = "},{\"id\":\"x" + std::to_string(i) + "\"}, {\"" + std::string(1000, 'a' + i % 26);
+    c.TS = i;
+    c.Sig = Sig(c.Kind, c.Text);
+    cards.push_back(c);
+  }
+  std::string file = "[";
+  for (const Item& c : cards) {
+    if (file.size() > 1) file += ',';
+    appendCard(&file, c);
+  }
+  file += ']';
+  EXPECT_EQ(encode(decodeHistory(file)), encode(cards));
 }
 
 TEST(DecodeDays, TakesWhatCanBeRead) {
