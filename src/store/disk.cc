@@ -120,10 +120,39 @@ void syncDir(const std::string& path) {
   close(fd);
 }
 
-std::string replaceFile(const std::string& dir, const std::string& name, std::string_view data) {
-  std::string path = dir + "/" + name;
-  std::string tmp = path + ".tmp";
-  std::string err = writeFile(tmp, data, true);
+Replacement::Replacement(const std::string& dir, const std::string& name)
+    : dir(dir), path(dir + "/" + name), tmp(path + ".tmp") {
+  fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    err = failure("open", tmp, errno);
+    return;
+  }
+  // The mode of a file that existed already.
+  fchmod(fd, 0600);
+}
+
+Replacement::~Replacement() {
+  if (fd < 0) return;
+  close(fd);
+  unlink(tmp.c_str());
+}
+
+void Replacement::Write(std::string_view data) {
+  size_t done = 0;
+  while (err.empty() && done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      err = failure("write", tmp, errno);
+    else
+      done += static_cast<size_t>(n);
+  }
+}
+
+std::string Replacement::Commit() {
+  if (err.empty() && fsync(fd) != 0) err = failure("sync", tmp, errno);
+  if (fd >= 0 && close(fd) != 0 && err.empty()) err = failure("close", tmp, errno);
+  fd = -1;
   if (err.empty()) err = renameFile(tmp, path);
   if (!err.empty()) {
     unlink(tmp.c_str());
@@ -131,6 +160,12 @@ std::string replaceFile(const std::string& dir, const std::string& name, std::st
   }
   syncDir(dir);
   return "";
+}
+
+std::string replaceFile(const std::string& dir, const std::string& name, std::string_view data) {
+  Replacement file(dir, name);
+  file.Write(data);
+  return file.Commit();
 }
 
 void makeOwnerOnly(const std::string& dir) {

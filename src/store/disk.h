@@ -40,10 +40,31 @@ std::string renameFile(const std::string& from, const std::string& to);
 // ignored.
 void syncDir(const std::string& path);
 
-// Replaces the file in the folder whole, so that a crash leaves either the
-// old content or the new: writes name + ".tmp", flushes it to the disk,
-// renames it over the file and flushes the folder. A failure leaves the old
-// file and no temporary one.
+// A file in the folder replaced whole, so that a crash leaves either the
+// old content or the new: the new content is written in pieces to name +
+// ".tmp" (owner-only); Commit flushes it to the disk, renames it over the
+// file and flushes the folder. A failure, or a replacement dropped without
+// Commit, leaves the old file and no temporary one.
+class Replacement {
+ public:
+  Replacement(const std::string& dir, const std::string& name);
+  ~Replacement();
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // Appends to the new content; after a failure nothing more is written.
+  void Write(std::string_view data);
+  // Puts the new content in place; the first failure's text, empty on
+  // success.
+  std::string Commit();
+
+ private:
+  std::string dir, path, tmp;
+  int fd = -1;
+  std::string err;
+};
+
+// The whole data as a Replacement of the file.
 std::string replaceFile(const std::string& dir, const std::string& name, std::string_view data);
 
 // Makes the folder owner-only (0700) and every regular file directly in it

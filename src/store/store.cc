@@ -117,22 +117,30 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
 std::string Store::Save() {
   // Held to the end, so that an older encoding is never written over a newer.
   std::lock_guard<std::mutex> saving(saveMu);
-  std::string history, stats;
+  std::optional<Replacement> history;
+  std::string stats;
   {
     std::lock_guard<std::mutex> lock(mu);
     if (!dirty) return "";
-    history.reserve(lastSize + lastSize / 16 + 4096);
-    history += '[';
+    history.emplace(dir, "history.json");
+    // Written as it is encoded, a megabyte at a time: a whole encoding held
+    // in memory came to the size of the file, all of it fresh each save.
+    std::string piece = "[";
+    piece.reserve(kSavePiece + 4096);
     for (size_t i = 0; i < items.size(); i++) {
-      if (i > 0) history += ',';
-      appendCard(&history, items[i]->card);
+      if (i > 0) piece += ',';
+      appendCard(&piece, items[i]->card);
+      if (piece.size() >= kSavePiece) {
+        history->Write(piece);
+        piece.clear();
+      }
     }
-    history += ']';
-    lastSize = history.size();
+    piece += ']';
+    history->Write(piece);
     stats = encodeDays(days);
     dirty = false;
   }
-  std::string err = replaceFile(dir, "history.json", history);
+  std::string err = history->Commit();
   std::string statsErr = replaceFile(dir, "stats.json", stats);
   if (err.empty()) err = statsErr;
   if (!err.empty()) {

@@ -2,7 +2,8 @@
 // search and the day counts of copies and pastes.
 //
 // Every operation takes the store's lock for its whole run; Save holds it
-// only while it encodes. Results are copies the caller may keep.
+// while it encodes and writes, not while the disk is flushed. Results are
+// copies the caller may keep.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -179,7 +180,7 @@ class Store {
   bool sigsIndexed = false;
   std::string key;  // room for an app key, used by tally and forget
   std::mutex saveMu;  // held for a whole save, so saves write in turn
-  size_t lastSize = 0;  // of the last history.json encoded, to size the next
+  static constexpr size_t kSavePiece = size_t(1) << 20;  // written at a time by Save
 };
 
 }  // namespace store

@@ -1,5 +1,8 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <nlohmann/json.hpp>
 
@@ -111,6 +114,34 @@ TEST_F(StoreTest, FailedSaveKeepsTheOldFileAndIsRetried) {
     EXPECT_EQ(s->Save(), "");
     EXPECT_NE(read("history.json").find(obstacle), std::string::npos);
   }
+}
+
+// A history larger than what Save writes at a time is saved whole; when a
+// write fails midway (here at the file-size limit), the old file stays and
+// no temporary one is left, and the next save writes it all.
+TEST_F(StoreTest, LargeSavesAreWholeOrNotAtAll) {
+  std::string filler(3000, 'x');
+  for (int i = 0; i < 1500; i++) add(std::to_string(i) + filler);
+  ASSERT_EQ(s->Save(), "");
+  std::string saved = read("history.json");
+  ASSERT_GT(saved.size(), size_t(4) << 20);
+  add("one more");
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 2 << 20;
+  auto handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string err = s->Save();
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, handler);
+  EXPECT_NE(err.find("write"), std::string::npos) << err;
+  EXPECT_EQ(read("history.json"), saved);
+  EXPECT_FALSE(exists("history.json.tmp"));
+  EXPECT_EQ(s->Save(), "");
+  reopen();
+  EXPECT_EQ(s->Count().first, 1501);
+  EXPECT_EQ(texts().front(), "one more");
 }
 
 TEST_F(StoreTest, InvalidUTF8IsSavedReadably) {
