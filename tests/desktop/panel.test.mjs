@@ -60,9 +60,15 @@ const panel = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel
 // withApp waits for. Pressing again would be wrong: on a busy machine the
 // first press may still be on its way, and the second would close the panel.
 async function openPanel(app, keys) {
+  const seen = [];
   await xdotool('key', '--clearmodifiers', ...keys);
-  assert.ok(await waitFor(async () => (await panel(app)) === 2, 15000),
-    'the panel opens with the keyboard');
+  const opened = await waitFor(async () => {
+    const p = await panel(app);
+    if (seen[seen.length - 1] !== p) seen.push(p);
+    return p === 2;
+  }, 15000);
+  assert.ok(opened, `the panel opens with the keyboard (states seen: ${seen.join(' ')}; ` +
+    `active window ${await activeWindow()})\n${app.stderr}`);
 }
 
 // Presses Esc until the panel hides. The page loads in the background after
