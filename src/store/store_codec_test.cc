@@ -13,6 +13,16 @@ std::string encode(const std::vector<Item>& cards) {
   return out;
 }
 
+// The history file as the store writes it.
+std::string historyFile(const std::vector<Item>& cards) {
+  std::string file = "[";
+  for (const Item& c : cards) {
+    if (file.size() > 1) file += ',';
+    appendCard(&file, c);
+  }
+  return file + "]";
+}
+
 // A minimal card as written, with its id and text.
 std::string card(const std::string& id, const std::string& text = "") {
   return R"({"id":")" + id + R"(","kind":"text")" +
@@ -220,12 +230,7 @@ TEST(DecodeHistory, FastReaderAgreesWithLenientReader) {
     c.Sig = Sig(c.Kind, c.Text);
     cards.push_back(c);
   }
-  std::string file = "[";
-  for (const Item& c : cards) {
-    if (file.size() > 1) file += ',';
-    appendCard(&file, c);
-  }
-  file += ']';
+  std::string file = historyFile(cards);
   EXPECT_EQ(encode(decodeHistory(file)), encode(cards));
   std::string roomy = file + std::string(64, ' ');
   EXPECT_EQ(encode(decodeHistory(std::string_view(roomy).substr(0, file.size()), 64)),
@@ -255,12 +260,7 @@ TEST(DecodeHistory, LongHistoriesAgreeWhereverTheSlicesFall) {
     c.Sig = Sig(c.Kind, c.Text);
     cards.push_back(c);
   }
-  std::string file = "[";
-  for (const Item& c : cards) {
-    if (file.size() > 1) file += ',';
-    appendCard(&file, c);
-  }
-  file += ']';
+  std::string file = historyFile(cards);
   EXPECT_EQ(encode(decodeHistory(file)), encode(cards));
 }
 
