@@ -194,7 +194,8 @@ test('the paste-stack hotkey pastes the stacked cards in order, into an editor a
         };
         for (let i = 1; i <= texts.length; i++) {
           await xdotool('key', 'ctrl+super+v');
-          assert.ok(await waitFor(() => after(i)?.includes('ctrl up'), 10000), w.lines.join('\n'));
+          assert.ok(await waitFor(() => after(i)?.includes('ctrl up'), 10000),
+            `paste ${i}, ${(await api(app, 'state')).state.stackLeft} left:\n${w.lines.join('\n')}\n${app.stderr}`);
         }
         const pasted = () => w.lines.filter((l) => l.startsWith('paste '));
         assert.ok(await waitFor(() => pasted().length === texts.length), w.lines.join('\n'));
