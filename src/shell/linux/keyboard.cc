@@ -177,8 +177,8 @@ void handle(XEvent* e) {
   } else if (e->type == KeyPress) {
     onKeyPress(e->xkey);
   } else if (e->type == KeyRelease) {
-    // Let go before the grab was: the release came to the grab, and no raw
-    // release follows it.
+    // A key let go before we gave up the grab: its release came to the
+    // grab, and no raw release follows it.
     hotKeysDown.erase(static_cast<KeyCode>(e->xkey.keycode));
   } else if (e->type == MappingNotify) {
     XRefreshKeyboardMapping(&e->xmapping);
