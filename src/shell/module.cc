@@ -3,20 +3,19 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "app/login.h"
+
 namespace shell {
 
 namespace {
 
 std::string programFolder() {
   char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<size_t>(n));
-  // The binary was replaced while running: its folder is still the one.
-  const std::string deleted = " (deleted)";
-  if (exe.size() > deleted.size() &&
-      exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-    exe.resize(exe.size() - deleted.size());
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof path)) return ".";
+  std::string err;
+  std::string exe = app::livePath(std::string(path, static_cast<size_t>(n)), &err);
+  if (exe.empty()) return ".";
   return exe.substr(0, exe.find_last_of('/'));
 }
 
