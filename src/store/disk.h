@@ -2,6 +2,8 @@
 // as "write /data/history.json.tmp: No space left on device"; empty is
 // success.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -61,6 +63,7 @@ class Replacement {
  private:
   std::string dir, path, tmp;
   int fd = -1;
+  off_t written = 0;
   std::string err;
 };
 
