@@ -257,6 +257,30 @@ TEST_F(StoreTest, SearchAgreesWithLowerCaseAndFind) {
   }
 }
 
+// A long history is searched in shares at once; the matches still come in
+// list order, with the filters and the limit as for a short one.
+TEST_F(StoreTest, LongHistoriesGiveMatchesInListOrder) {
+  Strings all, pinned;  // the expected matches, front first
+  for (int i = 0; i < 9000; i++) {
+    now++;
+    std::string id = add("card " + std::to_string(i) + (i % 7 == 0 ? " with a NeEdle" : ""), i % 11 == 0);
+    if (i % 7 != 0) continue;
+    all.insert(all.begin(), id);
+    if (i % 11 == 0) pinned.insert(pinned.begin(), id);
+  }
+  auto ids = [](const SearchResult& r) {
+    Strings out;
+    for (const Item& c : r.items) out.push_back(c.ID);
+    return out;
+  };
+  SearchResult r = s->Search("needle", false, "", 0);
+  EXPECT_EQ(ids(r), all);
+  r = s->Search("needle CARD", false, "", 300);
+  EXPECT_EQ(r.total, static_cast<int64_t>(all.size()));
+  EXPECT_EQ(ids(r), Strings(all.begin(), all.begin() + 300));
+  EXPECT_EQ(ids(s->Search("needle", true, "", 0)), pinned);
+}
+
 TEST(TextTest, ContainsFoldedAgreesWithLowerCaseAndFind) {
   std::mt19937 rng(2);
   auto random = [&](const char* alphabet, size_t n) {
