@@ -33,9 +33,7 @@ bool serveAPI(const std::string& kind, const apiRequest& req, std::string* body)
       out.err = "That card is no longer in the history.";
   } else if (kind == "list") {
     Listing found = listCards(req.Q, req.Pinned, req.Board);
-    ojson items = ojson::array();
-    for (const card& c : found.items) items.push_back(toJSON(c));
-    r.items = std::move(items);
+    r.items = cardsJSON(found.items);
     r.total = found.total;
   } else if (kind != "state") {
     return false;

@@ -14,7 +14,7 @@ namespace server {
 // The members an action adds; those left unset are not written.
 struct Reply {
   std::optional<std::string> text;
-  std::optional<ojson> items;
+  std::optional<std::string> items;  // the text of a JSON array
   std::optional<int64_t> total;
   std::optional<std::string> id;
   std::optional<int> panel;

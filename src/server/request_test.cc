@@ -84,7 +84,7 @@ TEST(WriteReply, MembersInAlphabeticalOrderWithLineFeed) {
   r.total = 2;
   r.text = "t";
   r.panel = 1;
-  r.items = ojson::array();
+  r.items = "[]";
   r.id = "x";
   ojson state = {{"app", "Vantory"}, {"version", "0.5.0"}};
   EXPECT_EQ(writeReply(r, {"a notice", ""}, state),

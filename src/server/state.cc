@@ -9,6 +9,7 @@
 #include "app/login.h"
 #include "app/templates.h"
 #include "bridge.h"
+#include "store/json_text.h"
 #include "tools/text.h"
 
 namespace server {
@@ -99,26 +100,59 @@ card topCard(const store::Item& item) {
   return c;
 }
 
+void appendCardJSON(std::string* out, const card& c) {
+  auto text = [out](std::string_view name, const std::string& value) {
+    *out += name;
+    store::appendJSONString(out, value);
+  };
+  auto number = [out](std::string_view name, int64_t value) {
+    *out += name;
+    *out += std::to_string(value);
+  };
+  auto truth = [out](std::string_view name, bool value) {
+    *out += name;
+    *out += value ? "true" : "false";
+  };
+  text("{\"id\":", c.ID);
+  text(",\"kind\":", c.Kind);
+  text(",\"preview\":", c.Preview);
+  number(",\"chars\":", c.Chars);
+  if (!c.Files.empty()) {
+    *out += ",\"files\":";
+    store::appendJSONStrings(out, c.Files);
+  }
+  if (c.W != 0) number(",\"w\":", c.W);
+  if (c.H != 0) number(",\"h\":", c.H);
+  text(",\"app\":", c.App);
+  number(",\"ts\":", c.TS);
+  truth(",\"pinned\":", c.Pinned);
+  truth(",\"shot\":", c.Shot);
+  truth(",\"rich\":", c.Rich);
+  truth(",\"words\":", c.Words);
+  number(",\"stack\":", c.Stack);
+  text(",\"board\":", c.Board);
+  if (!c.Blanks.empty()) {
+    *out += ",\"blanks\":";
+    store::appendJSONStrings(out, c.Blanks);
+  }
+  number(",\"uses\":", c.Uses);
+  *out += '}';
+}
+
+std::string cardsJSON(const std::vector<card>& cards) {
+  std::string out = "[";
+  for (const card& c : cards) {
+    if (out.size() > 1) out += ',';
+    appendCardJSON(&out, c);
+  }
+  out += ']';
+  return out;
+}
+
 ojson toJSON(const card& c) {
-  ojson j;
-  j["id"] = c.ID;
-  j["kind"] = c.Kind;
-  j["preview"] = c.Preview;
-  j["chars"] = c.Chars;
-  if (!c.Files.empty()) j["files"] = c.Files;
-  if (c.W != 0) j["w"] = c.W;
-  if (c.H != 0) j["h"] = c.H;
-  j["app"] = c.App;
-  j["ts"] = c.TS;
-  j["pinned"] = c.Pinned;
-  j["shot"] = c.Shot;
-  j["rich"] = c.Rich;
-  j["words"] = c.Words;
-  j["stack"] = c.Stack;
-  j["board"] = c.Board;
-  if (!c.Blanks.empty()) j["blanks"] = c.Blanks;
-  j["uses"] = c.Uses;
-  return j;
+  std::string text;
+  appendCardJSON(&text, c);
+  return ojson::parse(text, nullptr, false);
 }
 
 ojson toJSON(const appState& s) {

@@ -81,6 +81,11 @@ card makeCard(const store::Item& item, int64_t stack);
 // The card of a most-used entry: id, kind, preview and uses only.
 card topCard(const store::Item& item);
 
+// Appends the card as a JSON object; lists of cards are written this way,
+// without a JSON tree of them.
+void appendCardJSON(std::string* out, const card& c);
+// The cards as the text of a JSON array.
+std::string cardsJSON(const std::vector<card>& cards);
 ojson toJSON(const card& c);
 ojson toJSON(const appState& s);
 

@@ -48,6 +48,35 @@ TEST_F(StateTest, CardFieldsFromTheEntry) {
   EXPECT_EQ(makeCard(add(item), 0).Chars, 3);
 }
 
+TEST(CardsJSON, EveryFieldWrittenAndBadBytesReplaced) {
+  card c;
+  c.ID = "i1";
+  c.Kind = "files";
+  c.Preview = "say \"hi\"\\\n\t\x01 \xff \xc3\xa9";
+  c.Chars = 12;
+  c.Files = {"/tmp/a b", "/tmp/\xfe"};
+  c.W = 3;
+  c.H = 4;
+  c.App = "Notes";
+  c.TS = 1700000000123;
+  c.Pinned = true;
+  c.Rich = true;
+  c.Stack = 2;
+  c.Board = "Work";
+  c.Blanks = {"name"};
+  c.Uses = 5;
+  std::string bare = R"({"id":"","kind":"","preview":"","chars":0,"app":"","ts":0,"pinned":false,)"
+                     R"("shot":false,"rich":false,"words":false,"stack":0,"board":"","uses":0})";
+  EXPECT_EQ(cardsJSON({}), "[]");
+  EXPECT_EQ(cardsJSON({card()}), "[" + bare + "]");
+  EXPECT_EQ(cardsJSON({c, card()}),
+            "[{\"id\":\"i1\",\"kind\":\"files\",\"preview\":\"say \\\"hi\\\"\\\\\\n\\t\\u0001 "
+            "\xef\xbf\xbd \xc3\xa9\",\"chars\":12,\"files\":[\"/tmp/a b\",\"/tmp/\xef\xbf\xbd\"],\"w\":3,"
+            "\"h\":4,\"app\":\"Notes\",\"ts\":1700000000123,\"pinned\":true,\"shot\":false,"
+            "\"rich\":true,\"words\":false,\"stack\":2,\"board\":\"Work\",\"blanks\":[\"name\"],"
+            "\"uses\":5}," + bare + "]");
+}
+
 TEST_F(StateTest, BlanksOnlyForPinnedTemplates) {
   store::Item item;
   item.Text = "Dear {name}, today is {date}.";
