@@ -113,14 +113,16 @@ void appendCardJSON(std::string* out, const card& c) {
     *out += name;
     *out += value ? "true" : "false";
   };
+  auto strings = [out](std::string_view name, const std::vector<std::string>& list) {
+    if (list.empty()) return;  // left out
+    *out += name;
+    store::appendJSONStrings(out, list);
+  };
   text("{\"id\":", c.ID);
   text(",\"kind\":", c.Kind);
   text(",\"preview\":", c.Preview);
   number(",\"chars\":", c.Chars);
-  if (!c.Files.empty()) {
-    *out += ",\"files\":";
-    store::appendJSONStrings(out, c.Files);
-  }
+  strings(",\"files\":", c.Files);
   if (c.W != 0) number(",\"w\":", c.W);
   if (c.H != 0) number(",\"h\":", c.H);
   text(",\"app\":", c.App);
@@ -131,10 +133,7 @@ void appendCardJSON(std::string* out, const card& c) {
   truth(",\"words\":", c.Words);
   number(",\"stack\":", c.Stack);
   text(",\"board\":", c.Board);
-  if (!c.Blanks.empty()) {
-    *out += ",\"blanks\":";
-    store::appendJSONStrings(out, c.Blanks);
-  }
+  strings(",\"blanks\":", c.Blanks);
   number(",\"uses\":", c.Uses);
   *out += '}';
 }
