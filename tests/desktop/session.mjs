@@ -76,12 +76,42 @@ export function spawnInSession(session, cmd, args, opts = {}) {
   return child;
 }
 
-// Starts Xvfb, a session bus and openbox. opts: { width, height }.
+// Starts Xvfb, a session bus and openbox. opts: { width, height }. Now and
+// then openbox ends as soon as it starts, an X server and a window manager
+// that are not what is tested here: the session is then started afresh,
+// and what openbox said is written to standard error.
 export async function startSession(opts = {}) {
+  for (let attempt = 1; ; attempt++) {
+    const session = await startServers(opts);
+    const wm = spawnInSession(session, 'openbox', ['--sm-disable']);
+    let said = '';
+    wm.stderr.on('data', (d) => (said += d));
+    // A loaded machine can take several seconds to start it.
+    const ready = await waitFor(async () => wm.exitCode !== null || wm.signalCode !== null ||
+      (await run(session, 'xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'),
+    30000);
+    const ended = wm.exitCode !== null || wm.signalCode !== null;
+    if (ready && !ended) return session;
+    await session.stop();
+    const why = ended
+      ? `openbox ended (${wm.exitCode ?? wm.signalCode}): ${said.trim()}; Xvfb said: ${session.xvfbSaid.trim()}`
+      : 'openbox did not start';
+    if (!ended || attempt === 3) throw new Error(why);
+    console.error(`${why}; the session is started again`);
+  }
+}
+
+// Starts Xvfb and a session bus; the session's stop() ends them and all it
+// started after.
+async function startServers(opts) {
   const size = `${opts.width ?? 1280}x${opts.height ?? 800}x24`;
   const xvfb = launch('Xvfb', ['-displayfd', '3', '-screen', '0', size, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
+  // Read, so that its messages never fill the pipe and stop it; the last
+  // of them are kept for a failure to show.
+  let xvfbSaid = '';
+  xvfb.stderr.on('data', (d) => (xvfbSaid = (xvfbSaid + d).slice(-2000)));
   const display = ':' + (await firstLine(xvfb.stdio[3], 'Xvfb'));
   const bus = launch('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
     stdio: ['ignore', 'pipe', 'ignore'],
@@ -90,6 +120,7 @@ export async function startSession(opts = {}) {
   const session = {
     env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address },
     owned: [xvfb, bus],
+    get xvfbSaid() { return xvfbSaid; },
     async stop() {
       for (const child of session.owned.reverse()) {
         if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
@@ -97,15 +128,6 @@ export async function startSession(opts = {}) {
       }
     },
   };
-  const wm = spawnInSession(session, 'openbox', ['--sm-disable']);
-  // A loaded machine can take several seconds to start it.
-  const ready = await waitFor(async () => wm.exitCode !== null ||
-    (await run(session, 'xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'),
-  30000);
-  if (!ready || wm.exitCode !== null) {
-    await session.stop();
-    throw new Error('openbox did not start');
-  }
   return session;
 }
 
