@@ -4,7 +4,9 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -427,7 +429,7 @@ bool readCards(dom::parser& parser, const char* data, size_t size, std::vector<I
 // clear. A slice ends at a "},{\"" between two cards: no string holds one,
 // as its quote would be escaped there. Should one stand between two objects
 // nested in a card, neither slice is valid and this gives false.
-bool readSlices(std::string_view data, std::vector<Item>* cards) {
+bool readSlices(std::string_view data, const TakeCards& take) {
   constexpr std::string_view kBetween = "},{\"";
   constexpr size_t kSlice = size_t(1) << 20;
   size_t first = data.find_first_not_of(" \t\r\n");
@@ -436,6 +438,7 @@ bool readSlices(std::string_view data, std::vector<Item>* cards) {
   std::string_view inner = data.substr(first + 1, last - first - 1);
   dom::parser parser;
   std::string slice;
+  std::vector<Item> cards;
   size_t at = 0;
   while (at < inner.size()) {
     size_t end = inner.size();
@@ -449,7 +452,9 @@ bool readSlices(std::string_view data, std::vector<Item>* cards) {
     slice += ']';
     size_t size = slice.size();
     slice.append(simdjson::SIMDJSON_PADDING, '\0');
-    if (!readCards(parser, slice.data(), size, cards)) return false;
+    cards.clear();
+    if (!readCards(parser, slice.data(), size, &cards)) return false;
+    take(&cards, false);
     at = end + 1;  // past the comma
   }
   return true;
@@ -526,10 +531,9 @@ std::string encodeDays(const Days& days) {
   return out;
 }
 
-std::vector<Item> decodeHistory(std::string_view data, size_t slack) {
+void decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& take) {
+  if (readSlices(data, take)) return;
   std::vector<Item> cards;
-  if (readSlices(data, &cards)) return cards;
-  cards.clear();
   bool whole;
   dom::parser parser;
   if (slack >= simdjson::SIMDJSON_PADDING) {
@@ -538,8 +542,17 @@ std::vector<Item> decodeHistory(std::string_view data, size_t slack) {
     simdjson::padded_string padded(data);
     whole = readCards(parser, padded.data(), padded.size(), &cards);
   }
-  if (whole) return cards;
-  return readLeniently<HistoryReader>(data).cards;
+  if (!whole) cards = readLeniently<HistoryReader>(data).cards;
+  take(&cards, true);
+}
+
+std::vector<Item> decodeHistory(std::string_view data, size_t slack) {
+  std::vector<Item> cards;
+  decodeHistoryEach(data, slack, [&cards](std::vector<Item>* batch, bool fromStart) {
+    if (fromStart) cards.clear();
+    std::move(batch->begin(), batch->end(), std::back_inserter(cards));
+  });
+  return cards;
 }
 
 std::vector<Item> decodeHistoryLeniently(std::string_view data) {

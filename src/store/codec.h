@@ -11,6 +11,7 @@
 // the invalid bytes, so the cards after them are kept as well.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ std::string encodeDays(const Days& days);
 // simdjson::SIMDJSON_PADDING. Any other file is read by the lenient reader,
 // which gives the same cards and keeps those before damage.
 std::vector<Item> decodeHistory(std::string_view data, size_t slack = 0);
+// The same cards handed to take a batch at a time, in file order, so that
+// they need never be held in one list; take may empty the batch. fromStart
+// says the cards handed on before are to be dropped: the fast reader found
+// the file not as we write it after some slices, and all come again.
+using TakeCards = std::function<void(std::vector<Item>* batch, bool fromStart)>;
+void decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& take);
 // The lenient reader alone.
 std::vector<Item> decodeHistoryLeniently(std::string_view data);
 Days decodeDays(std::string_view data);

@@ -101,10 +101,18 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
   std::unique_ptr<Store> s(new Store(dir));
   MappedFile history(dir + "/history.json");
   if (!history.data.empty()) {
-    std::vector<Item> cards = decodeHistory(history.data, history.slack);
-    s->lastStamp = cards.size();
-    for (Item& card : cards) {
-      s->items.push_back(entry(std::move(card)));
+    // Each slice of cards goes straight into its entries: a list of every
+    // card as read, beside the entries, was tens of megabytes more of fresh
+    // memory at start.
+    std::vector<std::unique_ptr<Entry>> read;
+    decodeHistoryEach(history.data, history.slack,
+                      [&read](std::vector<Item>* batch, bool fromStart) {
+                        if (fromStart) read.clear();
+                        for (Item& card : *batch) read.push_back(entry(std::move(card)));
+                      });
+    s->lastStamp = read.size();
+    for (std::unique_ptr<Entry>& e : read) {
+      s->items.push_back(std::move(e));
       s->items.back()->stamp = s->lastStamp - (s->items.size() - 1);
       s->tally(s->items.back().get());
     }

@@ -88,6 +88,24 @@ TEST_F(StoreTest, OpensHistoriesOfAnySize) {
   }
 }
 
+// A long file is read a slice at a time; a fault found in a late slice has
+// it read again from the start, and no card is kept twice.
+TEST_F(StoreTest, LongHistoryDamagedLateHoldsEachCardOnce) {
+  std::string file = "[";
+  for (int i = 0; i < 3000; i++) {
+    if (i > 0) file += ',';
+    std::string text = std::string(1000, 'a' + i % 26) + (i == 2999 ? "\xFF" : "");
+    file += R"({"id":"id)" + std::to_string(i) + R"(","kind":"text","text":")" + text + R"(","ts":1})";
+  }
+  write("history.json", file + "]");
+  reopen();
+  std::vector<Item> cards = s->Search("", false, "", 0).items;
+  ASSERT_EQ(cards.size(), 3000u);
+  EXPECT_EQ(cards.front().ID, "id0");
+  EXPECT_EQ(cards.back().ID, "id2999");
+  EXPECT_EQ(cards.back().Text, std::string(1000, 'a' + 2999 % 26) + "\xEF\xBF\xBD");
+}
+
 TEST_F(StoreTest, NothingChangedWritesNothing) {
   EXPECT_EQ(s->Count().first, 0);
   EXPECT_EQ(s->Save(), "");
