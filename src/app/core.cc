@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "app/heap.h"
 #include "app/instance.h"
 #include "store/disk.h"
 
@@ -87,6 +88,8 @@ std::string initData(bool* running) {
   std::string text;
   if (store::readFile(dataDir + "/settings.json", &text)) decodeSettings(text, &settings);
 
+  struct stat file;
+  if (stat((dataDir + "/history.json").c_str(), &file) == 0) growHeapFor(file.st_size);
   history = store::Store::Open(dataDir, &err);
   if (!history) return err.empty() ? "the history could not be opened" : err;
   store::makeOwnerOnly(dataDir + "/blobs");
