@@ -29,6 +29,8 @@ std::string sysError(const std::string& op, const std::string& path) {
   return op + " " + path + ": " + std::strerror(errno);
 }
 
+}  // namespace
+
 #ifdef __APPLE__
 // The working folder at the process's start, for a relative program path.
 struct StartDir {
@@ -77,6 +79,8 @@ std::string programPath(std::string* err) {
   return livePath(std::string(buf, static_cast<size_t>(n)), err);
 }
 #endif
+
+namespace {
 
 // Makes the folder and its missing parents; failures show up when the file
 // is written.

@@ -14,6 +14,9 @@ std::string agentPlist(const std::string& program);
 // ~/.config/autostart) and its text (Linux).
 std::string autostartPath();
 std::string autostartEntry(const std::string& program);
+// The running program's absolute path; empty, with the reason in *err,
+// when it cannot be found.
+std::string programPath(std::string* err);
 // The program's path from what /proc/self/exe names. A program replaced
 // while it runs is named "<path> (deleted)": then the path itself when a
 // file is there (the new program), else an error in *err.

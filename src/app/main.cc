@@ -7,6 +7,7 @@
 
 #include "app/core.h"
 #include "app/heap.h"
+#include "app/login.h"
 #include "app/plat.h"
 #include "app/signals.h"
 #include "bridge.h"
@@ -27,9 +28,11 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 2);
   // On a desktop a second start hands over to the first, before the history
   // is opened.
-  app::desktopBackend = desktop::choose(argc, argv);
-  std::string folderErr;
-  if (app::desktopBackend && !desktop::claimInstance(app::dataFolder(&folderErr))) return 0;
+  std::string folderErr, programErr;
+  desktop::StartUp startUp = {argc, argv, app::programPath(&programErr),
+                              app::dataFolder(&folderErr)};
+  app::desktopBackend = desktop::choose(startUp);
+  if (app::desktopBackend && !desktop::claimInstance(startUp.dataFolder)) return 0;
 
   bool running = false;
   std::string err = app::initData(&running);

@@ -13,15 +13,16 @@ namespace desktop {
 namespace {
 
 // The module's two entry points (shell/linux/loop.cc).
-using ChooseFn = bool (*)(int argc, char** argv);
+using ChooseFn = bool (*)(const char* program, const char* dataFolder);
 using ClaimFn = bool (*)(const char* dataFolder);
 ClaimFn claim = nullptr;
 
 }  // namespace
 
-bool choose(int argc, char** argv) {
-  for (int i = 1; i < argc; i++)
-    if (std::string(argv[i]) == "--headless") return false;
+bool choose(const StartUp& startUp) {
+  shell::findModulesBeside(startUp.program);
+  for (int i = 1; i < startUp.argc; i++)
+    if (std::string(startUp.argv[i]) == "--headless") return false;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return false;
   std::string errors;
@@ -33,7 +34,7 @@ bool choose(int argc, char** argv) {
                  errors.c_str());
     return false;
   }
-  return start(argc, argv);
+  return start(startUp.program.c_str(), startUp.dataFolder.c_str());
 }
 
 bool claimInstance(const std::string& dataFolder) {

@@ -1,52 +1,46 @@
 // The double tap of a modifier: press, release within 0.3 s of the press,
 // press again within 0.4 s of the release, with no key press or left click
-// anywhere in between (the system's event counters must not move) and no
+// anywhere in between (the desktop's count of them must not move) and no
 // other modifier involved. It fires on the second press as hotkey 1.
 #include "bridge.h"
+#include "shell/mac_keys.h"
 #include "shell/native.h"
 #include "shell/platform.h"
 
 namespace shell {
 namespace {
 
-// Left and right mouse down, key down and modifier changes.
-const uint64_t kMonitoredEvents = 0x140A;
-
 struct DoubleTap {
-  int32_t armed = 0;    // the modifier mask, 0 when disarmed
+  int32_t armed = 0;    // the bridge's modifier mask, 0 when disarmed
   int phase = 0;        // 0 idle, 1 pressed once, 2 released after the first press
-  double time = 0;      // of the last step, from the event's timestamp
-  int64_t counter = 0;  // the event counters at the first press
-  platform::MonitorId others = 0, own = 0;
+  double time = 0;      // of the last step, from the event's time
+  int64_t counter = 0;  // the count of keys and clicks at the first press
 };
-DoubleTap tap;
+DoubleTap tap;  // main thread
 
-int32_t maskOf(uint64_t flags) {
-  int32_t mask = 0;
-  if (flags & platform::kFlagCommand) mask |= CB_MOD_COMMAND;
-  if (flags & platform::kFlagShift) mask |= CB_MOD_SHIFT;
-  if (flags & platform::kFlagOption) mask |= CB_MOD_OPTION;
-  if (flags & platform::kFlagControl) mask |= CB_MOD_CONTROL;
-  return mask;
+void arm(int32_t mods) {
+  bool watching = tap.armed != 0;
+  tap.armed = mods;
+  tap.phase = 0;
+  if ((mods != 0) != watching) platform::keys().watchInput(mods != 0);
 }
 
-int64_t counters() {
-  using platform::EventSource;
-  using platform::EventType;
-  return platform::eventCount(EventSource::kCombinedSession, EventType::kKeyDown) +
-         platform::eventCount(EventSource::kCombinedSession, EventType::kLeftMouseDown) +
-         platform::eventCount(EventSource::kHID, EventType::kKeyDown);
-}
+}  // namespace
 
-void detect(const platform::InputEvent& event) {
+int32_t doubleTapMask() { return tap.armed; }
+
+void forgetDoubleTap() { tap = DoubleTap(); }
+
+}  // namespace shell
+
+namespace platform {
+
+void modifiersChanged(Modifiers held, double seconds) {
+  using shell::tap;
   if (tap.armed == 0) return;
-  if (event.type != platform::EventType::kFlagsChanged) {
-    tap.phase = 0;
-    return;
-  }
-  int32_t m = maskOf(event.flags);
-  int64_t c = counters();
-  double t = event.timestamp;
+  int32_t m = mackeys::maskOf(held);
+  int64_t c = keys().keysAndClicks();
+  double t = seconds;
   if (m == tap.armed) {
     if (tap.phase == 2 && t - tap.time < 0.4 && c == tap.counter) {
       tap.phase = 0;
@@ -66,30 +60,13 @@ void detect(const platform::InputEvent& event) {
   }
 }
 
-void arm(int32_t mods) {
-  tap.armed = mods;
-  tap.phase = 0;
-  if (mods != 0 && tap.others == 0) {
-    tap.others = platform::addGlobalMonitor(kMonitoredEvents, detect);
-    tap.own = platform::addLocalMonitor(kMonitoredEvents, detect);
-  } else if (mods == 0 && tap.others != 0) {
-    platform::removeMonitor(tap.others);
-    platform::removeMonitor(tap.own);
-    tap.others = tap.own = 0;
-  }
-}
+void keyOrClickSeen() { shell::tap.phase = 0; }
 
-}  // namespace
-
-int32_t doubleTapMask() { return tap.armed; }
-
-void forgetDoubleTap() { tap = DoubleTap(); }
-
-}  // namespace shell
+}  // namespace platform
 
 extern "C" void cbDoubleTap(int32_t mods) {
-  if (platform::isMainThread())
+  if (platform::mainThread().isMainThread())
     shell::arm(mods);
   else
-    platform::async([mods] { shell::arm(mods); });
+    platform::mainThread().post([mods] { shell::arm(mods); });
 }

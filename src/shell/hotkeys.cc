@@ -1,59 +1,56 @@
-// System-wide hot keys: a table of 16 slots indexed by hotkey id, each empty
-// or holding a registration under the signature "VYRL".
+// System-wide hotkeys: a table of 16 slots indexed by hotkey id, each empty
+// or holding the accelerator registered under that id.
 #include "bridge.h"
+#include "shell/mac_keys.h"
 #include "shell/native.h"
 #include "shell/platform.h"
 
 namespace shell {
 namespace {
 
-const uint32_t kSignature = ('V' << 24) | ('Y' << 16) | ('R' << 8) | 'L';
 const int kSlots = 16;
 
-platform::HotKeyRef slots[kSlots] = {};
-bool handlerInstalled = false;
+struct Slot {
+  bool held = false;
+  platform::Accelerator accelerator;
+};
+Slot slots[kSlots];  // main thread
 
-// The bridge's modifier mask as Carbon modifiers.
-uint32_t carbonModifiers(int32_t mods) {
-  uint32_t carbon = 0;
-  if (mods & CB_MOD_COMMAND) carbon |= 256;
-  if (mods & CB_MOD_SHIFT) carbon |= 512;
-  if (mods & CB_MOD_OPTION) carbon |= 2048;
-  if (mods & CB_MOD_CONTROL) carbon |= 4096;
-  return carbon;
+bool same(const platform::Accelerator& a, const platform::Accelerator& b) {
+  return a.keysym == b.keysym && a.modifiers == b.modifiers;
 }
 
 int32_t registerHotkey(int32_t id, int32_t keyCode, int32_t mods) {
-  if (!handlerInstalled) {
-    // The id of a pressed key goes to the core as it is; the signature is
-    // not checked.
-    platform::installHotKeyHandler(
-        [](uint32_t, uint32_t pressed) { goHotkey(static_cast<int32_t>(pressed)); });
-    handlerInstalled = true;
-  }
   // An id without a slot can hold nothing.
   if (id < 0 || id >= kSlots) return keyCode < 0 ? 1 : 0;
-  if (slots[id] != 0) {
-    platform::unregisterHotKey(slots[id]);
-    slots[id] = 0;
+  if (slots[id].held) {
+    platform::keys().unregisterHotkey(id);
+    slots[id] = Slot();
   }
   if (keyCode < 0) return 1;
-  platform::HotKeyRef ref = 0;
-  if (!platform::registerHotKey(keyCode, carbonModifiers(mods), kSignature,
-                                static_cast<uint32_t>(id), &ref))
-    return 0;
-  slots[id] = ref;
+  platform::Accelerator accelerator = mackeys::acceleratorOf(keyCode, mods);
+  if (accelerator.keysym == 0) return 0;
+  // One combination serves one id.
+  for (const Slot& other : slots)
+    if (other.held && same(other.accelerator, accelerator)) return 0;
+  if (!platform::keys().registerHotkey(id, accelerator)) return 0;
+  slots[id] = {true, accelerator};
   return 1;
 }
 
 }  // namespace
 
 void forgetHotkeys() {
-  for (platform::HotKeyRef& slot : slots) slot = 0;
-  handlerInstalled = false;
+  for (Slot& slot : slots) slot = Slot();
 }
 
 }  // namespace shell
+
+namespace platform {
+
+void hotkeyPressed(int32_t id) { goHotkey(id); }
+
+}  // namespace platform
 
 extern "C" int32_t cbHotkey(int32_t id, int32_t keyCode, int32_t mods) {
   int32_t result = 0;

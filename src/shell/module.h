@@ -6,6 +6,9 @@
 
 namespace shell {
 
+// The program's own path, where its modules are looked for; once, at
+// start-up, before a module loads. Until then: the working folder.
+void findModulesBeside(const std::string& program);
 // Loads the module of that file name: beside the program (a build), else in
 // the library folder of its prefix (installed). Null when neither loads;
 // errors then gets the loader's reasons, one per line.

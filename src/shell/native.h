@@ -1,5 +1,5 @@
-// The native half's own pieces, shared between its files and with its
-// backend's test accessors. All but copyOf run on the main thread.
+// The native half's own pieces, shared between its files and with the
+// simulated backend's test accessors. All but copyOf run on the main thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,21 +9,11 @@ namespace shell {
 // A string from the core, copied; null is the empty string.
 inline std::string copyOf(const char* s) { return s ? s : ""; }
 
-// What cbRun does before its event loop: the application, the status item
-// and menu, the reopen handler, the pasteboard timer, then goReady.
+// What cbRun does before its event loop: the tray and its menu, watching the
+// clipboard, then goReady.
 void launch();
-// Forgets every native object and all state, as if the process had just
-// started (for tests).
+// Forgets all state, as if the process had just started (for tests).
 void forget();
-
-// Builds and installs the application's main menu.
-void installMainMenu();
-
-// The pasteboard: remembers its current change count as seen (so what was
-// there before is not captured), and reads it on each timer tick.
-void seePasteboard();
-void readPasteboard();
-void forgetPasteboard();
 
 void forgetWindows();
 void forgetHotkeys();

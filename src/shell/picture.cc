@@ -82,13 +82,10 @@ bool pngFromBytes(const std::string& bytes, std::string* png, int* width, int* h
   return entries().png && entries().png(bytes, png, width, height);
 }
 
-platform::Image imageFromFile(const std::string& path) {
-  platform::Image image;
+bool imageFromFile(const std::string& path, std::string* png) {
   std::string bytes;
   int width = 0, height = 0;
-  if (readWhole(path, &bytes) && pngFromBytes(bytes, &image.bytes, &width, &height))
-    image.loaded = true;
-  return image;
+  return readWhole(path, &bytes) && pngFromBytes(bytes, png, &width, &height);
 }
 
 }  // namespace shell

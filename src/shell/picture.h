@@ -8,8 +8,6 @@
 #pragma once
 #include <string>
 
-#include "shell/platform.h"
-
 namespace shell {
 
 // Reads a whole file; false when it cannot be read or is larger than 1 GiB.
@@ -17,8 +15,8 @@ bool readWhole(const std::string& path, std::string* bytes);
 // The picture in the bytes as PNG with its size in pixels; false, leaving
 // the outputs untouched, when the bytes cannot be decoded.
 bool pngFromBytes(const std::string& bytes, std::string* png, int* width, int* height);
-// The picture file as the pasteboard's image object (its PNG); not loaded
-// when the file is no picture.
-platform::Image imageFromFile(const std::string& path);
+// The picture file as the image a card puts on the clipboard, as PNG;
+// false, leaving png untouched, when the file is no picture.
+bool imageFromFile(const std::string& path, std::string* png);
 
 }  // namespace shell

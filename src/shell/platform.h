@@ -1,12 +1,16 @@
-// The platform layer under the native half: the few services of the desktop
-// that the status menu, pasteboard, panel, settings window, hot keys and
-// keyboard need, in our own words. One backend implements all of it (the
-// simulated one in sim/). Pictures are decoded by shell/picture.h.
+// The platform layer: what the native half needs of a desktop, in its own
+// words, in six groups: the main thread, the clipboard, the two windows, the
+// tray, keys and the workspace. A backend implements each group once, as a
+// class of its own (sim/ simulates a Mac for the tests, linux/ is the X11
+// desktop); the native half's algorithms (shell/*.cc) are written once above
+// it. Adding a call touches this header and each backend, nothing else.
 //
-// Objects (menus, items, windows, web views, hot keys, monitors) are numbered
-// handles; 0 is none. Everything runs on the main thread unless its comment
-// says "any thread". Callbacks given to the layer are called on the main
-// thread.
+// Threads: a call runs on the main thread unless its comment says "any
+// thread". What a backend tells the native half (the functions at the end)
+// it tells on the main thread.
+//
+// Screen coordinates are points with the origin at the bottom left of the
+// main screen and y going up.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,7 +19,6 @@
 
 namespace platform {
 
-// Screen coordinates: the origin at the bottom left, in points.
 struct Point {
   double x = 0, y = 0;
 };
@@ -23,225 +26,228 @@ struct Rect {
   double x = 0, y = 0, width = 0, height = 0;
 };
 
-// --- The main thread, its queue and timers ---
+// --- The main thread ---
 
-// Makes the application object; the calling thread becomes the main thread.
-void makeApplication();
-bool isMainThread();  // any thread
-// Any thread: queues work on the main thread; queued work runs in order.
-void async(std::function<void()> work);
-// Any thread: runs work on the main thread and returns when it is done
-// (directly when called there).
+class MainThread {
+ public:
+  virtual ~MainThread() = default;
+  virtual bool isMainThread() = 0;  // any thread
+  // Any thread: queues work on the main thread; queued work runs in order.
+  virtual void post(std::function<void()> work) = 0;
+  // Serves the main thread until the process ends.
+  virtual void run() = 0;
+  // Ends the process with status 0, after handing what we own of the
+  // clipboard to a clipboard manager where one runs.
+  virtual void quit() = 0;
+};
+
+// Any thread: runs work on the main thread and returns when it is done (at
+// once when called there).
 void sync(const std::function<void()>& work);
-// Serves the main thread's queue and timers until the process ends.
-void runLoop();
-// Ends the application and the process (status 0).
-void terminate();
-// Calls fire every `seconds` on the main thread, for the life of the process.
-void repeatEvery(double seconds, std::function<void()> fire);
 
-// --- The application ---
+// --- The clipboard ---
 
-enum class Policy { kAccessory, kRegular };  // no Dock icon / Dock icon and main menu
-void setActivationPolicy(Policy policy);
-void activateIgnoringOthers();
-void onReopen(std::function<void()> handler);  // the system asks the running app to reopen
+// The forms a copy can come in, by MIME type.
+inline constexpr const char* kPlainText = "text/plain;charset=utf-8";
+inline constexpr const char* kRTF = "text/rtf";
+inline constexpr const char* kHTML = "text/html";
+inline constexpr const char* kPNG = "image/png";
+inline constexpr const char* kTIFF = "image/tiff";
+inline constexpr const char* kURIList = "text/uri-list";  // copied files, as file URIs
 
-// --- Menus and the status item ---
-
-using MenuId = int;
-using MenuItemId = int;
-MenuId newMenu(const std::string& title);
-// Adds an item; `action` names what it does when it has no target of its own
-// (sent to the focused view: "cut", "copy", "paste", "selectAll", "hide",
-// "close"); `key` is its key equivalent with Command, empty for none.
-MenuItemId addMenuItem(MenuId menu, const std::string& title, const std::string& action,
-                       const std::string& key);
-void addSeparator(MenuId menu);
-void setItemTag(MenuItemId item, int32_t tag);
-int32_t itemTag(MenuItemId item);
-// The target is called with the item when the user picks it.
-void setItemTarget(MenuItemId item, std::function<void(MenuItemId sender)> target);
-void setItemTitle(MenuItemId item, const std::string& title);
-void setSubmenu(MenuItemId item, MenuId submenu);
-MenuItemId itemWithTag(MenuId menu, int32_t tag);  // 0 when none
-int itemCount(MenuId menu);
-MenuId mainMenu();  // 0 when the application has none
-void setMainMenu(MenuId menu);
-
-// The status item: a variable-length item in the menu bar showing a symbol.
-void makeStatusItem();
-void setStatusMenu(MenuId menu);
-// A system symbol by name; a template symbol is tinted by the menu bar.
-// Nothing happens before the status item exists.
-void setStatusSymbol(const std::string& name, bool isTemplate, const std::string& description);
-
-// --- Screens and the pointer ---
-
-struct Screen {
-  Rect frame;
-  Rect visibleFrame;  // without the menu bar and the Dock
-};
-std::vector<Screen> screens();  // in the system's order
-Screen mainScreen();
-Point pointerLocation();
-
-// --- Windows and web views ---
-
-using WindowId = int;
-using WebViewId = int;
-
-enum : uint32_t {
-  kStyleTitled = 1,
-  kStyleClosable = 2,
-  kStyleMiniaturizable = 4,
-  kStyleResizable = 8,
-  kStyleNonactivatingPanel = 128,
-};
-enum : uint32_t { kJoinAllSpaces = 1, kFullScreenAuxiliary = 256 };
-
-// What a window is when it is made; unset hooks keep the platform's default.
-struct WindowLook {
-  Rect frame;  // the content rectangle
-  uint32_t style = 0;
-  bool panel = false;  // a panel: takes the keyboard without activating the app
-  std::string title;
-  bool releasedWhenClosed = true;
-  double minWidth = 0, minHeight = 0;
-  int level = 0;
-  bool opaque = true;
-  bool clearBackground = false;
-  bool shadow = true;
-  bool hidesOnDeactivate = false;
-  uint32_t collection = 0;
-  std::function<bool()> canBecomeKey;  // default: only titled windows can
-  std::function<void()> resignedKey;   // after it lost the keyboard to another window or app
-  std::function<void()> willClose;     // the user closes it (it is then only hidden)
-};
-WindowId makeWindow(const WindowLook& look);
-Rect contentBounds(WindowId window);  // the content view's bounds: origin 0, 0
-void center(WindowId window);
-// Names the window's saved frame: a frame saved under the name replaces the
-// current one, and later moves are saved under it.
-void setFrameAutosaveName(WindowId window, const std::string& name);
-void setFrame(WindowId window, Rect frame, bool display);
-void makeKeyAndOrderFront(WindowId window);
-void orderOut(WindowId window);
-bool isVisible(WindowId window);  // any thread
-bool isKey(WindowId window);      // any thread
-
-// A web view; `resizes` makes it follow its window's width and height.
-WebViewId makeWebView(Rect frame, bool drawsBackground, bool resizes);
-void setContentView(WindowId window, WebViewId view);  // the view is the content
-void addSubview(WindowId window, WebViewId view);      // the view goes into the content
-void makeFirstResponder(WindowId window, WebViewId view);
-void load(WebViewId view, const std::string& url);
-void runScript(WebViewId view, const std::string& script);  // does not wait for a result
-
-// --- The general pasteboard ---
-
-// Type names.
-extern const char* const kPlainText;
-extern const char* const kRTF;
-extern const char* const kHTML;
-extern const char* const kPNG;
-extern const char* const kTIFF;
-extern const char* const kFileURL;
-
-int64_t changeCount();
-std::vector<std::string> types();
-bool readData(const std::string& type, std::string* bytes);  // false when absent
-bool readString(std::string* text);                          // the plain text; false when absent
-// The file URLs on the pasteboard (no other URLs), each as its path (empty
-// for a URL without one).
-std::vector<std::string> fileURLs();
-void clearContents();
-void setData(const std::string& type, const std::string& bytes);
-void setString(const std::string& text);
-// An image object made from a picture file; `loaded` is false when the file
-// is no picture.
-struct Image {
-  bool loaded = false;
+struct Form {
+  std::string type;  // a MIME type
   std::string bytes;
 };
-Image loadImage(const std::string& path);
-// Writes file URLs (by path) and then an image (when given) in one call.
-void writeObjects(const std::vector<std::string>& fileURLs, const Image* image);
-// Calls handler on the main thread soon after another application changed
-// the pasteboard, so it is read before the next timer tick. A backend that
-// cannot tell leaves it to the timer.
-void onPasteboardChange(std::function<void()> handler);
+
+struct Copy {
+  std::vector<Form> forms;  // each type once
+  bool concealed = false;   // its writer marked it as a secret or as passing
+  bool ours = false;        // our own write
+};
+
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // From now on tells copied() of every change of the clipboard, with the
+  // new content read whole; what is there now is not reported.
+  virtual void watch() = 0;
+  // Puts these forms on the clipboard in place of what was there; with none
+  // the clipboard is taken and left empty. When it returns the clipboard
+  // holds them, and a report of this content says it is ours.
+  virtual void write(const std::vector<Form>& forms) = 0;
+};
+
+// --- The panel and the settings window ---
+
+// The panel is a borderless strip above the other windows, on every
+// workspace, see-through where its page is; it takes the keyboard while the
+// application in front stays in front where the desktop allows. The
+// settings window is an ordinary window that only hides when closed, and
+// puts the program among the running applications while it shows.
+enum class Window { kPanel, kSettings };
+
+struct WindowLook {
+  Rect frame;  // where it first shows
+  double minWidth = 0, minHeight = 0;
+  std::string title;
+  // Its place and size are remembered under this name, and a place
+  // remembered before replaces `frame`. Empty: not remembered.
+  std::string placeName;
+};
+
+class Windows {
+ public:
+  virtual ~Windows() = default;
+  // Makes the window, once, with a web view that loads url.
+  virtual void make(Window which, const WindowLook& look, const std::string& url) = 0;
+  // Runs a script in its page, without waiting for a result.
+  virtual void runScript(Window which, const std::string& script) = 0;
+  virtual void place(Window which, Rect frame) = 0;
+  // Shows it in front of the others with the keyboard in its page. The
+  // panel remembers which window had the keyboard before it.
+  virtual void show(Window which) = 0;
+  // Hides it; a panel that had the keyboard gives it back to the window
+  // that had it before.
+  virtual void hide(Window which) = 0;
+  virtual bool isShown(Window which) = 0;      // any thread
+  virtual bool hasKeyboard(Window which) = 0;  // any thread
+  // Calls for a window not yet made do nothing, or answer false.
+};
+
+// --- The tray ---
+
+// A row of the tray's menu: a tag of the bridge's menu tags, and its title;
+// tag 0 is a separator.
+struct TrayRow {
+  int32_t tag = 0;
+  std::string title;
+};
+
+// An item of the settings window's menu: a command for the window's page
+// ("cut", "copy", "paste", "selectAll") or the application ("hide",
+// "close"), with its key under the desktop's command modifier, or a
+// submenu.
+struct MenuItem {
+  std::string title, command, key;
+  std::vector<MenuItem> submenu;
+};
+
+class Tray {
+ public:
+  virtual ~Tray() = default;
+  // Puts the program's icon in the tray with a menu of these rows; the
+  // user's pick of a row is told with rowPicked.
+  virtual void show(const std::vector<TrayRow>& rows) = 0;
+  // Retitles the row with this tag; nothing without one.
+  virtual void setTitle(int32_t tag, const std::string& title) = 0;
+  // The paused icon, or the normal one; nothing before show.
+  virtual void setPaused(bool paused) = 0;
+  // The menus of the settings window, where the desktop shows one.
+  virtual void setWindowMenu(const std::vector<MenuItem>& menus) = 0;
+};
+
+// --- Keys ---
+
+enum : uint32_t { kShift = 1, kControl = 2, kAlt = 4, kSuper = 8 };
+using Modifiers = uint32_t;  // a sum of the four above
+
+// A key with modifiers. The key is a key symbol as X and xkbcommon number
+// them (XK_v, XKB_KEY_F5): the symbol of that key on a US keyboard.
+struct Accelerator {
+  uint32_t keysym = 0;
+  Modifiers modifiers = 0;
+};
+
+class Keys {
+ public:
+  virtual ~Keys() = default;
+  // The accelerator pressed anywhere calls hotkeyPressed(id) until the id is
+  // unregistered. False when the desktop refuses it (another program holds
+  // it). The native half never gives one accelerator two ids.
+  virtual bool registerHotkey(int32_t id, const Accelerator& accelerator) = 0;
+  virtual void unregisterHotkey(int32_t id) = 0;  // nothing when id holds none
+  // While on, the whole desktop's input is told with modifiersChanged and
+  // keyOrClickSeen.
+  virtual void watchInput(bool on) = 0;
+  // Any thread: how many keys other than modifiers went down, and left
+  // mouse buttons were pressed, on the whole desktop so far, those that
+  // keyOrClickSeen missed included.
+  virtual int64_t keysAndClicks() = 0;
+  // Any thread but the main one: sends the paste chord that the window in
+  // front takes (Ctrl+V, Ctrl+Shift+V in a terminal), after the panel's
+  // hand-back of the keyboard; returns once the window has read the
+  // clipboard where that can be told, a second at most.
+  virtual void sendPaste() = 0;
+  // Any thread: whether keystrokes can be sent; with prompt the desktop may
+  // offer the user to allow it.
+  virtual bool canSendKeys(bool prompt) = 0;
+};
 
 // --- The workspace ---
 
 struct Application {
-  std::string name;    // localized name, empty when none
-  std::string bundle;  // bundle identifier, empty when none
+  std::string name;  // its name as the desktop shows it, empty when none
+  std::string id;    // its identifier, empty when none
 };
-Application frontApplication();
-void openURL(const std::string& url);
 
-// --- Hot keys ---
-
-using HotKeyRef = int64_t;
-// Installs the handler of hot-key presses: the signature and id of the key.
-void installHotKeyHandler(std::function<void(uint32_t signature, uint32_t id)> handler);
-// Registers keyCode with Carbon-style modifiers; false when the system
-// refuses (the combination is taken).
-bool registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uint32_t id,
-                    HotKeyRef* ref);
-void unregisterHotKey(HotKeyRef ref);
-
-// --- Input events ---
-
-enum class EventType { kLeftMouseDown = 1, kRightMouseDown = 3, kKeyDown = 10, kFlagsChanged = 12 };
-// Modifier flags of an event.
-enum : uint64_t {
-  kFlagCapsLock = 1ull << 16,
-  kFlagShift = 1ull << 17,
-  kFlagControl = 1ull << 18,
-  kFlagOption = 1ull << 19,
-  kFlagCommand = 1ull << 20,
-  kFlagFunction = 1ull << 23,
+struct Screen {
+  Rect frame;
+  Rect visibleFrame;     // without the desktop's bars and docks
+  bool focused = false;  // it holds the keyboard focus, where the desktop says
 };
-struct InputEvent {
-  EventType type = EventType::kKeyDown;
-  uint64_t flags = 0;
-  double timestamp = 0;  // seconds
+
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  // The application of the window in front.
+  virtual Application frontApplication() = 0;
+  virtual std::vector<Screen> screens() = 0;  // the main screen first
+  // Where the pointer is; false where the desktop does not say.
+  virtual bool pointer(Point* where) = 0;
+  // Opens an address with the user's default handler.
+  virtual void openURL(const std::string& url) = 0;
+  // Shows a message. Before run() it returns once the user dismissed it.
+  virtual void alert(const std::string& title, const std::string& message) = 0;
 };
-using MonitorId = int;
-// `mask` has bit n set for the event type numbered n. A global monitor sees
-// events sent to other applications; a local one sees this application's
-// own events, which pass on unchanged.
-MonitorId addGlobalMonitor(uint64_t mask, std::function<void(const InputEvent&)> handler);
-MonitorId addLocalMonitor(uint64_t mask, std::function<void(const InputEvent&)> handler);
-void removeMonitor(MonitorId monitor);
 
-// Event states: what the session as a whole has seen, and the hardware.
-enum class EventSource { kCombinedSession, kHID };
-// Any thread: the system's count of events of a type from a state.
-int64_t eventCount(EventSource source, EventType type);
-// Any thread: posts a key event from a source at the hardware event tap.
-void postKey(EventSource source, int32_t keyCode, bool down, uint64_t flags);
-// Any thread: whether the process may post keystrokes; with prompt the
-// system also offers to grant it.
-bool accessibilityTrusted(bool prompt);
+// --- The backend in use ---
 
-// --- Alerts ---
+// One object of each group, living as long as the process.
+struct Backend {
+  MainThread* main = nullptr;
+  Clipboard* clipboard = nullptr;
+  Windows* windows = nullptr;
+  Tray* tray = nullptr;
+  Keys* keys = nullptr;
+  Workspace* workspace = nullptr;
+};
 
-// Shows a modal alert with the framework's default button; returns when the
-// user dismisses it.
-void runAlert(const std::string& message, const std::string& informative);
+// Makes backend the one in use; once, at start-up, before anything calls
+// the layer. Until then the simulated backend is in use.
+void use(const Backend& backend);
+Backend simulated();  // sim/
 
-// --- What the core asked for ---
-// The native half reports some requests of the core as they arrive, before
-// any work; the simulated backend keeps them for tests, others ignore them.
-// Any thread.
-void noteWrite(int32_t kind, const std::string& text, const std::string& imagePath,
-               const std::string& rtfPath, const std::string& htmlPath, const std::string& files);
-void notePanelShow(const std::string& url, const std::string& script, int32_t height);
-void noteWindowShow(const std::string& url);
-void noteMenuTitle(int32_t tag, const std::string& title);
-void noteIcon(int32_t paused);
+// Any thread: the groups of the backend in use.
+MainThread& mainThread();
+Clipboard& clipboard();
+Windows& windows();
+Tray& tray();
+Keys& keys();
+Workspace& workspace();
+
+// --- What a backend tells the native half ---
+// Defined by the native half; called on the main thread.
+
+void copied(const Copy& copy);  // the clipboard changed
+void rowPicked(int32_t tag);    // the user picked a row of the tray's menu
+void reopenAsked();             // the program was started again
+// A shown window lost the keyboard to another window or program.
+void keyboardLost(Window which);
+void hotkeyPressed(int32_t id);
+// While input is watched: the modifiers held now, at `seconds` (the event's
+// time); a key other than a modifier went down or a mouse button was pressed.
+void modifiersChanged(Modifiers held, double seconds);
+void keyOrClickSeen();
 
 }  // namespace platform

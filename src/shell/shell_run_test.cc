@@ -28,14 +28,14 @@ void check(bool ok, int step) {
 // thread.
 void script() {
   check(readies == 1, 1);
-  check(!platform::isMainThread(), 2);
+  check(!platform::mainThread().isMainThread(), 2);
   // A waiting operation completes once the loop runs.
   check(cbHotkey(CB_HOTKEY_HISTORY, 50, 0) == 1, 3);
   check(sim::hotkeys().count(CB_HOTKEY_HISTORY) == 1, 4);
   // The pasteboard timer ticks by itself: another application's copy
   // arrives, our own write does not.
   cbWrite(CB_WRITE_TEXT, "ours", "", "", "", "");
-  sim::copy({{platform::kPlainText, "theirs"}});
+  sim::copy({{sim::kPlainText, "theirs"}});
   for (int i = 0; i < 600 && clips == 0; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   check(clips == 1, 5);
@@ -53,7 +53,7 @@ void goMenu(int32_t) {}
 void goHotkey(int32_t) {}
 void goClip(int32_t kind, const char* text, const void*, int32_t, int32_t, int32_t, const void*,
             int32_t, const void*, int32_t, const char*, const char*, const char*, int32_t) {
-  check(platform::isMainThread(), 6);
+  check(platform::mainThread().isMainThread(), 6);
   check(kind == CB_CLIP_TEXT && std::string(text) == "theirs", 7);
   clips++;
 }

@@ -64,7 +64,7 @@ void goClip(int32_t kind, const char* text, const void* png, int32_t pngLen, int
          appName,
          appBundle,
          mark,
-         platform::isMainThread()};
+         platform::mainThread().isMainThread()};
   std::lock_guard<std::mutex> l(recordLock);
   clips.push_back(c);
 }
@@ -223,12 +223,12 @@ TEST_F(ShellTest, QuitAlertAndOpenURL) {
 TEST_F(ShellTest, OnlyNewContentOfOthersIsCaptured) {
   // What was there before the start is not captured.
   sim::reset();
-  sim::copy({{platform::kPlainText, "before"}});
+  sim::copy({{sim::kPlainText, "before"}});
   sim::launchShell();
   sim::tick();
   EXPECT_TRUE(takeClips().empty());
 
-  sim::copy({{platform::kPlainText, "hello"}});
+  sim::copy({{sim::kPlainText, "hello"}});
   sim::tick();
   sim::tick();  // no change since
   ASSERT_EQ(takeClips().size(), 1u);
@@ -240,7 +240,7 @@ TEST_F(ShellTest, OnlyNewContentOfOthersIsCaptured) {
     sim::tick();
   }
   EXPECT_TRUE(takeClips().empty());
-  sim::copy({{platform::kPlainText, "theirs"}});
+  sim::copy({{sim::kPlainText, "theirs"}});
   sim::tick();
   auto after = takeClips();
   ASSERT_EQ(after.size(), 1u);
@@ -249,9 +249,9 @@ TEST_F(ShellTest, OnlyNewContentOfOthersIsCaptured) {
 
 TEST_F(ShellTest, TextClipCarriesItsFormsAndSource) {
   sim::setFrontApp("Notes", "com.example.notes");
-  sim::copy({{platform::kPlainText, "hi"},
-             {platform::kRTF, "{\\rtf1 hi}"},
-             {platform::kHTML, "<b>hi</b>"}});
+  sim::copy({{sim::kPlainText, "hi"},
+             {sim::kRTF, "{\\rtf1 hi}"},
+             {sim::kHTML, "<b>hi</b>"}});
   sim::tick();
   auto got = takeClips();
   ASSERT_EQ(got.size(), 1u);
@@ -278,7 +278,7 @@ TEST_F(ShellTest, ContentClipsAndTheirMarks) {
     std::string bundle;
     std::vector<Want> clips;
   };
-  const std::string t = platform::kPlainText, h = platform::kHTML, p = platform::kPNG;
+  const std::string t = sim::kPlainText, h = sim::kHTML, p = sim::kPNG;
   const Case cases[] = {
       {"concealed text", {{t, "secret"}, {"org.nspasteboard.ConcealedType", ""}}, "", {{0, 1}}},
       {"one password marker", {{t, "secret"}, {"com.agilebits.onepassword", ""}}, "", {{0, 1}}},
@@ -306,7 +306,7 @@ TEST_F(ShellTest, ContentClipsAndTheirMarks) {
       {"picture alone", {{p, png}}, "com.microsoft.Excel", {{1, 0}}},
       {"empty text", {{t, ""}, {p, png}}, "com.microsoft.Excel", {{1, 0}}},
       {"tiff only", {{"public.tiff", tiff}}, "", {{1, 0}}},
-      {"rtf alone", {{platform::kRTF, "{\\rtf1 x}"}}, "", {}},
+      {"rtf alone", {{sim::kRTF, "{\\rtf1 x}"}}, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +364,7 @@ TEST_F(ShellTest, CopiedFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // File URLs win over any text that came along.
-    sim::copy({{platform::kPlainText, "name"}, {"org.nspasteboard.ConcealedType", ""}}, c.files);
+    sim::copy({{sim::kPlainText, "name"}, {"org.nspasteboard.ConcealedType", ""}}, c.files);
     sim::tick();
     auto got = takeClips();
     ASSERT_EQ(got.size(), 1u);
@@ -399,9 +399,9 @@ TEST_F(ShellTest, WritesPutEachKindOnThePasteboard) {
     std::vector<std::string> types;  // in the order of their names
     std::vector<std::string> fileURLs;
   };
-  const std::string t = platform::kPlainText;
+  const std::string t = sim::kPlainText;
   const Case cases[] = {
-      {"text with both forms", 0, "x", "", rtf, html, "", {platform::kHTML, platform::kRTF, t}, {}},
+      {"text with both forms", 0, "x", "", rtf, html, "", {sim::kHTML, sim::kRTF, t}, {}},
       {"plain text only", 0, "x", "", "", "", "", {t}, {}},
       {"empty text is still written", 0, "", "", "", "", "", {t}, {}},
       {"missing form files", 0, "x", "", gone, gone, "", {t}, {}},
@@ -412,7 +412,7 @@ TEST_F(ShellTest, WritesPutEachKindOnThePasteboard) {
        "",
        "",
        png + "\n\n" + gone + "\n" + other,
-       {platform::kPNG},
+       {sim::kPNG},
        {png, other}},
       {"files, a folder among them", 2, "x", png, "", "", other + "\n" + dir, {}, {other, dir}},
       {"nothing left to write", 1, "", gone, "", "", gone, {}, {}},
@@ -435,8 +435,8 @@ TEST_F(ShellTest, WritesPutEachKindOnThePasteboard) {
   }
   // Text forms are the files' bytes; the request is recorded as asked.
   std::thread([&] { cbWrite(0, "x", "", rtf.c_str(), html.c_str(), ""); }).join();
-  EXPECT_EQ(sim::pasteboard()[platform::kRTF], "{\\rtf1 x}");
-  EXPECT_EQ(sim::pasteboard()[platform::kHTML], "<i>x</i>");
+  EXPECT_EQ(sim::pasteboard()[sim::kRTF], "{\\rtf1 x}");
+  EXPECT_EQ(sim::pasteboard()[sim::kHTML], "<i>x</i>");
   auto asked = sim::writes();
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back().rtfPath, rtf);
@@ -508,7 +508,7 @@ TEST_F(ShellTest, PanelLoadsOnceThenRunsScripts) {
   EXPECT_TRUE(p.scripts.empty());
   EXPECT_TRUE(p.visible && p.key && p.webViewFocused);
   EXPECT_EQ(p.look.level, 25);
-  EXPECT_EQ(p.look.style, platform::kStyleNonactivatingPanel);
+  EXPECT_EQ(p.look.style, sim::kStyleNonactivatingPanel);
   EXPECT_FALSE(p.look.opaque);
   EXPECT_EQ(p.look.collection, 257u);
   EXPECT_EQ(cbPanelVisible(), 1);
@@ -620,9 +620,9 @@ TEST_F(ShellTest, HotkeyTable) {
 }
 
 TEST_F(ShellTest, DoubleTap) {
-  using platform::EventType;
-  const uint64_t cmd = platform::kFlagCommand, opt = platform::kFlagOption,
-                 shift = platform::kFlagShift, ctrl = platform::kFlagControl;
+  using sim::EventType;
+  const uint64_t cmd = sim::kFlagCommand, opt = sim::kFlagOption,
+                 shift = sim::kFlagShift, ctrl = sim::kFlagControl;
   // One step: a modifier change (flags at time t), a key press, or a key
   // press that only the system's counters see.
   struct Ev {
@@ -640,9 +640,9 @@ TEST_F(ShellTest, DoubleTap) {
       {"quick double tap", CB_MOD_COMMAND, {{'f', cmd, 0}, {'f', 0, 0.1}, {'f', cmd, 0.3}}, 1},
       {"caps lock is ignored",
        CB_MOD_COMMAND,
-       {{'f', cmd | platform::kFlagCapsLock, 0},
-        {'f', platform::kFlagCapsLock, 0.1},
-        {'f', cmd | platform::kFlagCapsLock, 0.2}},
+       {{'f', cmd | sim::kFlagCapsLock, 0},
+        {'f', sim::kFlagCapsLock, 0.1},
+        {'f', cmd | sim::kFlagCapsLock, 0.2}},
        1},
       {"held too long", CB_MOD_COMMAND, {{'f', cmd, 0}, {'f', 0, 0.3}, {'f', cmd, 0.4}}, 0},
       {"second press too late", CB_MOD_COMMAND, {{'f', cmd, 0}, {'f', 0, 0.1}, {'f', cmd, 0.5}}, 0},
@@ -703,8 +703,8 @@ TEST_F(ShellTest, PasteKeyAndTrust) {
   for (size_t i = 0; i < 2; i++) {
     EXPECT_EQ(keys[i].key, 9);
     EXPECT_EQ(keys[i].down, i == 0);
-    EXPECT_EQ(keys[i].flags, platform::kFlagCommand);
-    EXPECT_EQ(keys[i].source, platform::EventSource::kCombinedSession);
+    EXPECT_EQ(keys[i].flags, sim::kFlagCommand);
+    EXPECT_EQ(keys[i].source, sim::EventSource::kCombinedSession);
   }
   EXPECT_EQ(sim::pasteKeys(), 1);
   EXPECT_EQ(cbTrusted(0), 0);

@@ -1,34 +1,37 @@
-// The panel (a floating strip along the bottom of the screen that holds the
-// pointer) and the settings window, each with a web view on the page.
+// The panel (a strip along the bottom of the screen that holds the pointer)
+// and the settings window, each showing the page.
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "bridge.h"
+#include "shell/asked.h"
 #include "shell/native.h"
 #include "shell/platform.h"
 
 namespace shell {
 namespace {
 
-// The panel: it takes the keyboard without activating the app, and hides
-// itself (through the core) as soon as it loses it.
-struct CBPanel {
-  std::atomic<platform::WindowId> window{0};  // read from any thread
-  platform::WebViewId web = 0;
+using platform::Window;
 
-  static bool canBecomeKeyWindow() { return true; }
-  static void resignKeyWindow() { goMenu(CB_TAG_HIDE); }
+const char kRefreshScript[] = "window.cbRefresh && cbRefresh()";
+
+// The settings window's menus: the application's, then editing, whose
+// commands go to the page.
+const std::vector<platform::MenuItem> kWindowMenu = {
+    {"", "", "", {{"Hide Vantory", "hide", "h", {}}, {"Close Window", "close", "w", {}}}},
+    {"Edit",
+     "",
+     "",
+     {{"Cut", "cut", "x", {}},
+      {"Copy", "copy", "c", {}},
+      {"Paste", "paste", "v", {}},
+      {"Select All", "selectAll", "a", {}}}},
 };
 
-// The settings window's delegate: closing the window removes the Dock icon
-// and the main menu.
-struct CBWinDelegate {
-  static void windowWillClose() { platform::setActivationPolicy(platform::Policy::kAccessory); }
-};
-
-CBPanel panel;
-platform::WindowId settingsWindow = 0;
+// Main thread.
+bool panelMade = false;
+bool settingsMade = false;
+bool windowMenuSet = false;
 
 // With the origin at the bottom left, a screen's top row lies on its top
 // edge: the left and top edges are inside, the right and bottom ones not.
@@ -36,119 +39,112 @@ bool contains(const platform::Rect& r, const platform::Point& p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y > r.y && p.y <= r.y + r.height;
 }
 
-// Along the bottom of the visible area of the screen that holds the
-// pointer (the last such screen; the main screen when none does).
+// The screen that holds the pointer (the last such screen), or, where the
+// desktop does not say where the pointer is, the one with the focus; else
+// the main screen.
+platform::Screen activeScreen() {
+  std::vector<platform::Screen> screens = platform::workspace().screens();
+  if (screens.empty()) return platform::Screen();
+  platform::Screen screen = screens[0];
+  platform::Point pointer;
+  if (platform::workspace().pointer(&pointer)) {
+    for (const platform::Screen& s : screens)
+      if (contains(s.frame, pointer)) screen = s;
+    return screen;
+  }
+  for (const platform::Screen& s : screens)
+    if (s.focused) return s;
+  return screen;
+}
+
+// Along the bottom of the visible area of the active screen.
 platform::Rect panelFrame(int32_t height) {
-  platform::Screen screen = platform::mainScreen();
-  platform::Point pointer = platform::pointerLocation();
-  for (const platform::Screen& s : platform::screens())
-    if (contains(s.frame, pointer)) screen = s;
-  const platform::Rect& v = screen.visibleFrame;
+  const platform::Rect& v = activeScreen().visibleFrame;
   return {v.x + 12, v.y + 12, v.width - 24, std::min<double>(height, v.height - 40)};
 }
 
+// The page is loaded once; later shows run the script in it.
 void showPanel(const std::string& url, const std::string& script, int32_t height) {
   platform::Rect frame = panelFrame(height);
-  platform::WindowId window = panel.window;
-  if (window != 0) {
-    platform::runScript(panel.web, script);
-  } else {
+  if (!panelMade) {
     platform::WindowLook look;
     look.frame = frame;
-    look.style = platform::kStyleNonactivatingPanel;
-    look.panel = true;
-    look.level = 25;
-    look.opaque = false;
-    look.clearBackground = true;
-    look.shadow = true;
-    look.hidesOnDeactivate = false;
-    look.collection = platform::kJoinAllSpaces | platform::kFullScreenAuxiliary;
-    look.canBecomeKey = &CBPanel::canBecomeKeyWindow;
-    look.resignedKey = &CBPanel::resignKeyWindow;
-    window = platform::makeWindow(look);
-    panel.web = platform::makeWebView({0, 0, frame.width, frame.height}, false, true);
-    platform::setContentView(window, panel.web);
-    platform::load(panel.web, url);
-    panel.window = window;
+    platform::windows().make(Window::kPanel, look, url);
+    panelMade = true;
+  } else {
+    platform::windows().runScript(Window::kPanel, script);
   }
-  platform::setFrame(window, frame, true);
-  platform::makeKeyAndOrderFront(window);
-  platform::makeFirstResponder(window, panel.web);
+  platform::windows().place(Window::kPanel, frame);
+  platform::windows().show(Window::kPanel);
 }
 
+// Made once, centred on the main screen; a place remembered from before
+// replaces that.
 void showSettings(const std::string& url) {
-  if (settingsWindow == 0) {
+  if (!settingsMade) {
+    std::vector<platform::Screen> screens = platform::workspace().screens();
+    platform::Rect v = screens.empty() ? platform::Rect() : screens[0].visibleFrame;
     platform::WindowLook look;
-    look.frame = {0, 0, 940, 680};
-    look.style = platform::kStyleTitled | platform::kStyleClosable |
-                 platform::kStyleMiniaturizable | platform::kStyleResizable;
-    look.title = "Vantory";
-    look.releasedWhenClosed = false;
+    look.frame = {v.x + (v.width - 940) / 2, v.y + (v.height - 680) / 2, 940, 680};
     look.minWidth = 780;
     look.minHeight = 540;
-    look.willClose = &CBWinDelegate::windowWillClose;
-    settingsWindow = platform::makeWindow(look);
-    platform::WebViewId web =
-        platform::makeWebView(platform::contentBounds(settingsWindow), true, true);
-    platform::addSubview(settingsWindow, web);
-    platform::center(settingsWindow);
-    // After centring, so that a saved frame replaces the centred one.
-    platform::setFrameAutosaveName(settingsWindow, "VYRMainWindow");
-    platform::load(web, url);
+    look.title = "Vantory";
+    look.placeName = "VYRMainWindow";
+    platform::windows().make(Window::kSettings, look, url);
+    settingsMade = true;
   }
-  platform::MenuId menu = platform::mainMenu();
-  if (menu == 0 || platform::itemCount(menu) <= 1) installMainMenu();
-  platform::setActivationPolicy(platform::Policy::kRegular);
-  platform::makeKeyAndOrderFront(settingsWindow);
-  platform::activateIgnoringOthers();
+  if (!windowMenuSet) {
+    platform::tray().setWindowMenu(kWindowMenu);
+    windowMenuSet = true;
+  }
+  platform::windows().show(Window::kSettings);
 }
 
 }  // namespace
 
-void forgetWindows() {
-  panel.window = 0;
-  panel.web = 0;
-  settingsWindow = 0;
-}
+void forgetWindows() { panelMade = settingsMade = windowMenuSet = false; }
 
 }  // namespace shell
+
+namespace platform {
+
+// The panel hides (through the core) as soon as it loses the keyboard.
+void keyboardLost(Window which) {
+  if (which == Window::kPanel) goMenu(CB_TAG_HIDE);
+}
+
+}  // namespace platform
 
 extern "C" {
 
 void cbPanelShow(const char* url, const char* script, int32_t height) {
   std::string u = shell::copyOf(url), s = shell::copyOf(script);
-  platform::notePanelShow(u, s, height);
-  platform::async([u, s, height] { shell::showPanel(u, s, height); });
+  asked::note([&](asked::Record* r) { r->panelShows.push_back({u, s, height}); });
+  platform::mainThread().post([u, s, height] { shell::showPanel(u, s, height); });
 }
 
 void cbPanelHide(void) {
-  platform::sync([] {
-    if (shell::panel.window != 0) platform::orderOut(shell::panel.window);
-  });
+  platform::sync([] { platform::windows().hide(platform::Window::kPanel); });
 }
 
-int32_t cbPanelVisible(void) {
-  platform::WindowId window = shell::panel.window;
-  return window != 0 && platform::isVisible(window) ? 1 : 0;
-}
+int32_t cbPanelVisible(void) { return platform::windows().isShown(platform::Window::kPanel); }
 
 int32_t cbPanelKey(void) {
-  platform::WindowId window = shell::panel.window;
-  return window != 0 && platform::isVisible(window) && platform::isKey(window) ? 1 : 0;
+  return platform::windows().isShown(platform::Window::kPanel) &&
+         platform::windows().hasKeyboard(platform::Window::kPanel);
 }
 
 void cbPanelRefresh(void) {
-  platform::async([] {
-    platform::WindowId window = shell::panel.window;
-    if (window != 0 && platform::isVisible(window))
-      platform::runScript(shell::panel.web, "window.cbRefresh && cbRefresh()");
+  platform::mainThread().post([] {
+    if (platform::windows().isShown(platform::Window::kPanel))
+      platform::windows().runScript(platform::Window::kPanel, shell::kRefreshScript);
   });
 }
 
 void cbShowWindow(const char* url) {
   std::string u = shell::copyOf(url);
-  platform::noteWindowShow(u);
-  platform::async([u] { shell::showSettings(u); });
+  asked::note([&](asked::Record* r) { r->windowShows.push_back(u); });
+  platform::mainThread().post([u] { shell::showSettings(u); });
 }
 
 }  // extern "C"

@@ -15,7 +15,7 @@ const std::vector<DesktopEntry> kEntries = {
 TEST(ApplicationOf, MatchesEntriesByWindowClassThenIdElseUsesTheClass) {
   struct Case {
     std::string instance, windowClass;
-    std::string name, bundle;
+    std::string name, id;
   } cases[] = {
       {"Navigator", "firefox-esr", "Firefox ESR", "firefox-esr"},  // StartupWMClass, any case
       {"code", "Code", "Visual Studio Code", "code"},              // StartupWMClass
@@ -29,7 +29,7 @@ TEST(ApplicationOf, MatchesEntriesByWindowClassThenIdElseUsesTheClass) {
   for (const Case& c : cases) {
     platform::Application app = applicationOf(c.instance, c.windowClass, kEntries);
     EXPECT_EQ(app.name, c.name) << c.windowClass;
-    EXPECT_EQ(app.bundle, c.bundle) << c.windowClass;
+    EXPECT_EQ(app.id, c.id) << c.windowClass;
   }
 }
 

@@ -1,20 +1,18 @@
-// Hot keys, input monitors and event counts, posted keys and the trust check
-// on X11. Everything X here goes through one connection of our own, served
-// from the GLib main loop, so GTK's connection and its error handler stay
-// untouched.
+// Hot keys, watching input, and the paste chord on X11. Everything X here
+// goes through one connection of our own, served from the GLib main loop,
+// so GTK's connection and its error handler stay untouched.
 //
 // Hot keys are grabbed on the root window for every combination of Num Lock
 // and Caps Lock; a key another client holds (BadAccess) is refused. The
 // grabs are checked requests, so a refusal comes back as a value and never
-// reaches an error handler. Key
-// codes are the Mac's, found in the current layout (keymap.h); ⌘ is Super.
-// Monitors are fed by XInput 2 raw events, which are the whole session's: a
-// global monitor sees the keys and clicks of every application, this one's
-// included, so a local monitor has nothing left to see and is never called.
-// A posted key with the Command flag is the desktop's shortcut chord:
-// Control, and for V into a terminal Control+Shift. Before the key goes
-// down it waits for the panel's hand-back of the focus, lifts the modifiers
-// the user still holds, and puts them back after the key is up.
+// reaches an error handler. A key is found by its symbol in the current
+// layout, else by its place on the keyboard (keymap.h).
+// Input is watched through XInput 2 raw events, which are the whole
+// session's, this program's own included.
+// The paste chord is Control+V, and Control+Shift+V into a terminal.
+// Before the key goes down it waits for the panel's hand-back of the focus,
+// lifts the modifiers the user still holds, and puts them back after the
+// key is up; then it waits for the window in front to read the clipboard.
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -45,13 +43,6 @@ namespace {
 struct Grab {
   KeyCode code = 0;
   unsigned mods = 0;  // X modifier bits, without the locks
-  uint32_t signature = 0, id = 0;
-};
-
-struct Monitor {
-  bool global = false;
-  uint64_t mask = 0;
-  std::function<void(const platform::InputEvent&)> handler;
 };
 
 Display* connection = nullptr;
@@ -59,33 +50,30 @@ int xiOpcode = 0;
 bool hasXTest = false;
 std::atomic<int> xtestKnown{-1};  // -1 not yet asked, else 0 or 1
 keymap::ModifierBits modifierBits;
-std::function<void(uint32_t, uint32_t)> hotKeyHandler;
-std::map<platform::HotKeyRef, Grab> grabs;
-platform::HotKeyRef nextRef = 1;
+std::map<int32_t, Grab> grabs;  // by hotkey id
 std::set<KeyCode> hotKeysDown;  // so that a held key fires once
-std::map<platform::MonitorId, Monitor> monitors;
-platform::MonitorId nextMonitor = 1;
+bool watching = false;          // input is told to the native half
 std::set<KeyCode> modifiersDown;
 std::atomic<int64_t> keyDowns{0}, leftClicks{0};
 std::vector<KeyCode> liftedModifiers;  // lifted for a posted chord, to be put back
 std::vector<KeyCode> pressed;          // the chord of the posted key that is down
-std::atomic<int64_t> fetchesBeforePaste{0};
 // How long a posted paste waits for the window in front to read the clipboard.
 const auto kPasteReadWait = std::chrono::milliseconds(1000);
 
-// Which modifier role a key symbol plays, as flags of an input event.
-uint64_t flagOf(KeySym sym) {
+// Which modifier a key symbol is.
+platform::Modifiers modifierOf(KeySym sym) {
   switch (sym) {
-    case XK_Shift_L: case XK_Shift_R: return platform::kFlagShift;
-    case XK_Control_L: case XK_Control_R: return platform::kFlagControl;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return platform::kFlagOption;
-    case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R:
-      return platform::kFlagCommand;
+    case XK_Shift_L: case XK_Shift_R: return platform::kShift;
+    case XK_Control_L: case XK_Control_R: return platform::kControl;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return platform::kAlt;
+    case XK_Super_L: case XK_Super_R: case XK_Hyper_L: case XK_Hyper_R: return platform::kSuper;
     default: return 0;
   }
 }
 
-uint64_t flagOfCode(KeyCode code) { return flagOf(XkbKeycodeToKeysym(connection, code, 0, 0)); }
+platform::Modifiers modifierOfCode(KeyCode code) {
+  return modifierOf(XkbKeycodeToKeysym(connection, code, 0, 0));
+}
 
 // The X modifier bit (Mod1..Mod5) that holds a key symbol, 0 when none does.
 unsigned bitHolding(XModifierKeymap* map, KeySym sym) {
@@ -111,21 +99,15 @@ unsigned relevantMods() {
   return modifierBits.shift | modifierBits.control | modifierBits.alt | modifierBits.super;
 }
 
-void deliver(const platform::InputEvent& event) {
-  uint64_t bit = 1ull << static_cast<int>(event.type);
-  // Handlers may add or remove monitors: call a copy.
-  std::vector<std::function<void(const platform::InputEvent&)>> handlers;
-  for (const auto& [id, m] : monitors)
-    if (m.global && (m.mask & bit)) handlers.push_back(m.handler);
-  for (const auto& handler : handlers) handler(event);
+void modifiersChanged(double time) {
+  if (!watching) return;
+  platform::Modifiers held = 0;
+  for (KeyCode code : modifiersDown) held |= modifierOfCode(code);
+  platform::modifiersChanged(held, time);
 }
 
-void modifiersChanged(double time) {
-  platform::InputEvent event;
-  event.type = platform::EventType::kFlagsChanged;
-  event.timestamp = time;
-  for (KeyCode code : modifiersDown) event.flags |= flagOfCode(code);
-  deliver(event);
+void keyOrClick() {
+  if (watching) platform::keyOrClickSeen();
 }
 
 void onRawEvent(XIRawEvent* raw) {
@@ -133,11 +115,11 @@ void onRawEvent(XIRawEvent* raw) {
   KeyCode code = static_cast<KeyCode>(raw->detail);
   switch (raw->evtype) {
     case XI_RawKeyPress:
-      if (flagOfCode(code) != 0) {
+      if (modifierOfCode(code) != 0) {
         if (modifiersDown.insert(code).second) modifiersChanged(time);
       } else {
         keyDowns++;
-        deliver({platform::EventType::kKeyDown, 0, time});
+        keyOrClick();
       }
       break;
     case XI_RawKeyRelease:
@@ -147,9 +129,9 @@ void onRawEvent(XIRawEvent* raw) {
     case XI_RawButtonPress:
       if (raw->detail == 1) {
         leftClicks++;
-        deliver({platform::EventType::kLeftMouseDown, 0, time});
+        keyOrClick();
       } else if (raw->detail == 3) {
-        deliver({platform::EventType::kRightMouseDown, 0, time});
+        keyOrClick();
       }
       break;
   }
@@ -162,9 +144,9 @@ void onKeyPress(const XKeyEvent& key) {
   // A held key repeats: it fires once, until its release.
   if (xiOpcode != 0 && !hotKeysDown.insert(static_cast<KeyCode>(key.keycode)).second) return;
   unsigned mods = key.state & relevantMods();
-  for (const auto& [ref, grab] : grabs)
+  for (const auto& [id, grab] : grabs)
     if (grab.code == key.keycode && grab.mods == mods) {
-      if (hotKeyHandler) hotKeyHandler(grab.signature, grab.id);
+      platform::hotkeyPressed(id);
       return;
     }
 }
@@ -236,14 +218,6 @@ bool connect() {
   return true;
 }
 
-platform::MonitorId addMonitor(bool global, uint64_t mask,
-                               std::function<void(const platform::InputEvent&)> handler) {
-  connect();
-  platform::MonitorId id = nextMonitor++;
-  monitors[id] = {global, mask, std::move(handler)};
-  return id;
-}
-
 // The modifiers of a grab with every combination of the lock keys.
 std::vector<unsigned> withLocks(const Grab& grab) {
   return {grab.mods, grab.mods | modifierBits.lock, grab.mods | modifierBits.numLock,
@@ -277,13 +251,12 @@ bool grabAllLocks(const Grab& grab) {
   return !refused;
 }
 
-// The key code of a Mac key in the current layout: by its symbol, else by
-// its place on the keyboard.
-KeyCode codeOf(int32_t macCode) {
-  keymap::Key key = keymap::keyOf(macCode);
-  if (key.keysym == 0) return 0;
-  KeyCode code = XKeysymToKeycode(connection, key.keysym);
-  return code != 0 ? code : static_cast<KeyCode>(key.position);
+// The key code of a key symbol in the current layout, else of its place on
+// the keyboard; 0 for none.
+KeyCode codeOf(uint32_t keysym) {
+  if (keysym == 0) return 0;
+  KeyCode code = XKeysymToKeycode(connection, keysym);
+  return code != 0 ? code : static_cast<KeyCode>(keymap::positionOf(keysym));
 }
 
 void fakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(connection, code, down, CurrentTime); }
@@ -295,30 +268,25 @@ bool terminalInFront() {
   return keymap::isTerminal(cls) || keymap::isTerminal(instance);
 }
 
-void postOnMain(int32_t keyCode, bool down, uint64_t flags) {
+// The paste chord goes down (lifting what the user still holds, the
+// hotkey's own modifiers say), or up (putting that back).
+void pasteChord(bool down) {
   if (!connect() || !hasXTest) return;
-  KeyCode key = codeOf(keyCode);
+  KeyCode key = codeOf(XK_v);
   if (key == 0) return;
-  std::vector<KeyCode> chord;
-  if (flags & (platform::kFlagCommand | platform::kFlagControl))
-    chord.push_back(XKeysymToKeycode(connection, XK_Control_L));
-  bool shift = (flags & platform::kFlagShift) != 0;
-  if ((flags & platform::kFlagCommand) && keyCode == keymap::kMacKeyV && down) shift = shift || terminalInFront();
-  if (shift) chord.push_back(XKeysymToKeycode(connection, XK_Shift_L));
-  if (flags & platform::kFlagOption) chord.push_back(XKeysymToKeycode(connection, XK_Alt_L));
   if (down) {
-    // Lift what the user still holds (the hotkey's own modifiers, say).
+    pressed = {XKeysymToKeycode(connection, XK_Control_L)};
+    if (terminalInFront()) pressed.push_back(XKeysymToKeycode(connection, XK_Shift_L));
     char held[32];
     XQueryKeymap(connection, held);
     liftedModifiers.clear();
     for (int code = 8; code < 256; code++)
-      if ((held[code / 8] >> (code % 8)) & 1 && flagOfCode(static_cast<KeyCode>(code)) != 0) {
+      if ((held[code / 8] >> (code % 8)) & 1 && modifierOfCode(static_cast<KeyCode>(code)) != 0) {
         liftedModifiers.push_back(static_cast<KeyCode>(code));
         fakeKey(static_cast<KeyCode>(code), false);
       }
-    for (KeyCode c : chord) fakeKey(c, true);
+    for (KeyCode c : pressed) fakeKey(c, true);
     fakeKey(key, true);
-    pressed = chord;
   } else {
     fakeKey(key, false);
     for (auto c = pressed.rbegin(); c != pressed.rend(); ++c) fakeKey(*c, false);
@@ -329,80 +297,61 @@ void postOnMain(int32_t keyCode, bool down, uint64_t flags) {
   XFlush(connection);
 }
 
-}  // namespace
+class X11Keys : public platform::Keys {
+ public:
+  bool registerHotkey(int32_t id, const platform::Accelerator& accelerator) override {
+    if (!connect()) return false;
+    Grab grab;
+    grab.code = codeOf(accelerator.keysym);
+    grab.mods = keymap::xModifiers(accelerator.modifiers, modifierBits);
+    if (grab.code == 0) return false;
+    bool taken = grabAllLocks(grab);
+    drainSoon();
+    if (!taken) return false;
+    grabs[id] = grab;
+    return true;
+  }
 
-namespace platform {
+  void unregisterHotkey(int32_t id) override {
+    auto it = grabs.find(id);
+    if (it == grabs.end()) return;
+    ungrabAllLocks(it->second);
+    XFlush(connection);
+    grabs.erase(it);
+  }
 
-void LinuxDesktop::installHotKeyHandler(std::function<void(uint32_t, uint32_t)> handler) {
-  connect();
-  hotKeyHandler = std::move(handler);
-}
+  void watchInput(bool on) override {
+    connect();
+    watching = on;
+  }
 
-bool LinuxDesktop::registerHotKey(int32_t keyCode, uint32_t modifiers, uint32_t signature, uint32_t id,
-                    platform::HotKeyRef* ref) {
-  if (!connect()) return false;
-  Grab grab;
-  grab.code = codeOf(keyCode);
-  grab.mods = keymap::xModifiers(modifiers, modifierBits);
-  grab.signature = signature;
-  grab.id = id;
-  if (grab.code == 0) return false;
-  for (const auto& [other, g] : grabs)
-    if (g.code == grab.code && g.mods == grab.mods) return false;  // ours already
-  bool taken = grabAllLocks(grab);
-  drainSoon();
-  if (!taken) return false;
-  *ref = nextRef++;
-  grabs[*ref] = grab;
-  return true;
-}
+  int64_t keysAndClicks() override { return keyDowns + leftClicks; }
 
-void LinuxDesktop::unregisterHotKey(platform::HotKeyRef ref) {
-  auto it = grabs.find(ref);
-  if (it == grabs.end()) return;
-  ungrabAllLocks(it->second);
-  XFlush(connection);
-  grabs.erase(it);
-}
-
-MonitorId LinuxDesktop::addGlobalMonitor(uint64_t mask,
-                                         std::function<void(const InputEvent&)> handler) {
-  return addMonitor(true, mask, std::move(handler));
-}
-
-MonitorId LinuxDesktop::addLocalMonitor(uint64_t mask,
-                                        std::function<void(const InputEvent&)> handler) {
-  return addMonitor(false, mask, std::move(handler));
-}
-
-void LinuxDesktop::removeMonitor(platform::MonitorId monitor) { monitors.erase(monitor); }
-
-int64_t LinuxDesktop::eventCount(platform::EventSource source, platform::EventType type) {
-  // One state on X: the session's counts; the hardware adds nothing of its own.
-  if (source != platform::EventSource::kCombinedSession) return 0;
-  if (type == platform::EventType::kKeyDown) return keyDowns;
-  if (type == platform::EventType::kLeftMouseDown) return leftClicks;
-  return 0;
-}
-
-void LinuxDesktop::postKey(EventSource, int32_t keyCode, bool down, uint64_t flags) {
   // A paste is done when the window in front has read the clipboard: until
   // then what comes next (the paste stack's next card) must not replace it.
-  bool paste = keyCode == keymap::kMacKeyV && (flags & kFlagCommand) && !isMainThread();
-  if (down) desktop::waitForHandBack();
-  if (paste && down) fetchesBeforePaste = desktop::clipboardFetches();
-  platform::sync([&] { postOnMain(keyCode, down, flags); });
-  if (!paste || down) return;
-  auto deadline = std::chrono::steady_clock::now() + kPasteReadWait;
-  while (desktop::clipboardFetches() <= fetchesBeforePaste &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
+  void sendPaste() override {
+    bool wait = !platform::mainThread().isMainThread();
+    if (wait) desktop::waitForHandBack();
+    int64_t before = desktop::clipboardFetches();
+    platform::sync([] { pasteChord(true); });
+    platform::sync([] { pasteChord(false); });
+    if (!wait) return;
+    auto deadline = std::chrono::steady_clock::now() + kPasteReadWait;
+    while (desktop::clipboardFetches() <= before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 
-// The paste keystroke needs XTest, not a permission.
-bool LinuxDesktop::accessibilityTrusted(bool) {
-  if (xtestKnown < 0) platform::sync([] { connect(); });
-  return xtestKnown == 1;
-}
+  // The paste keystroke needs XTest, not a permission.
+  bool canSendKeys(bool) override {
+    if (xtestKnown < 0) platform::sync([] { connect(); });
+    return xtestKnown == 1;
+  }
+};
 
-}  // namespace platform
+}  // namespace
+
+namespace desktop {
+
+platform::Keys* newKeys() { return new X11Keys; }
+
+}  // namespace desktop

@@ -5,38 +5,33 @@
 
 namespace {
 
-TEST(Keymap, MacKeyCodesNameTheUSKeys) {
+TEST(Keymap, KeySymbolsSitAtTheirUSPlaces) {
   struct Case {
-    int32_t mac;
-    unsigned long keysym;
+    uint32_t keysym;
     int position;
   } cases[] = {
-      {9, XK_v, 55},  {8, XK_c, 54},      {50, XK_grave, 49}, {48, XK_Tab, 23},
-      {49, XK_space, 65}, {96, XK_F5, 71}, {122, XK_F1, 67},  {111, XK_F12, 96},
-      {18, XK_1, 10}, {23, XK_5, 14},     {22, XK_6, 15},     {25, XK_9, 18},
-      {29, XK_0, 19}, {0, XK_a, 38},      {45, XK_n, 57},     {126, XK_Up, 111},
+      {XK_v, 55},  {XK_c, 54},  {XK_grave, 49}, {XK_Tab, 23}, {XK_space, 65}, {XK_F5, 71},
+      {XK_F1, 67}, {XK_F12, 96}, {XK_1, 10},    {XK_5, 14},   {XK_6, 15},     {XK_9, 18},
+      {XK_0, 19},  {XK_a, 38},  {XK_n, 57},     {XK_Up, 111},
   };
-  for (const Case& c : cases) {
-    keymap::Key key = keymap::keyOf(c.mac);
-    EXPECT_EQ(key.keysym, c.keysym) << c.mac;
-    EXPECT_EQ(key.position, c.position) << c.mac;
-  }
-  // The board digits 1 to 9, in the order the hotkeys use them.
-  const int32_t digits[] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
-  for (int i = 0; i < 9; i++) EXPECT_EQ(keymap::keyOf(digits[i]).keysym, XK_1 + i);
-  // Modifier keys and unknown codes are no keys of ours.
-  for (int32_t none : {55, 56, 59, 127, -1, 200}) EXPECT_EQ(keymap::keyOf(none).keysym, 0u);
+  for (const Case& c : cases) EXPECT_EQ(keymap::positionOf(c.keysym), c.position) << c.keysym;
+  // The board digits 1 to 9 on the row above the letters.
+  for (int i = 0; i < 9; i++) EXPECT_EQ(keymap::positionOf(XK_1 + i), 10 + i);
+  // Modifier keys and symbols of no key of ours have no place.
+  for (uint32_t none : {0u, uint32_t(XK_Super_L), uint32_t(XK_Shift_L), uint32_t(XK_Control_L),
+                        uint32_t(XK_V), 0x1008ff13u})
+    EXPECT_EQ(keymap::positionOf(none), 0) << none;
 }
 
-TEST(Keymap, CommandIsSuperOptionIsAlt) {
+TEST(Keymap, SuperAndAltTakeTheServersBits) {
   keymap::ModifierBits bits;  // Mod4 Super, Mod1 Alt
   EXPECT_EQ(keymap::xModifiers(0, bits), 0u);
-  EXPECT_EQ(keymap::xModifiers(256 | 512, bits), 64u | 1u);    // ⇧⌘
-  EXPECT_EQ(keymap::xModifiers(2048, bits), 8u);               // ⌥
-  EXPECT_EQ(keymap::xModifiers(4096 | 2048, bits), 4u | 8u);   // ⌃⌥
-  EXPECT_EQ(keymap::xModifiers(4096 | 256, bits), 4u | 64u);   // ⌃⌘
+  EXPECT_EQ(keymap::xModifiers(platform::kSuper | platform::kShift, bits), 64u | 1u);
+  EXPECT_EQ(keymap::xModifiers(platform::kAlt, bits), 8u);
+  EXPECT_EQ(keymap::xModifiers(platform::kControl | platform::kAlt, bits), 4u | 8u);
+  EXPECT_EQ(keymap::xModifiers(platform::kControl | platform::kSuper, bits), 4u | 64u);
   bits.super = 32;  // a server that puts Super on Mod3
-  EXPECT_EQ(keymap::xModifiers(256, bits), 32u);
+  EXPECT_EQ(keymap::xModifiers(platform::kSuper, bits), 32u);
 }
 
 TEST(Keymap, TerminalsByWindowClass) {

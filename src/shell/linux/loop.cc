@@ -1,5 +1,6 @@
-// The main thread on the GLib main loop: the queue, sync, timers, the end of
-// the process, and the one instance per data folder on the session bus.
+// The main thread on the GLib main loop: the queue and the end of the
+// process; the module's start, which makes the backend; and the one
+// instance per data folder on the session bus.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "shell/linux/backend.h"
@@ -38,21 +40,42 @@ gboolean drain(gpointer) {
   }
 }
 
-gboolean fire(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_CONTINUE;
-}
-
 GApplication* instance = nullptr;
-std::function<void()> reopenHandler;
-bool reopenAsked = false;  // a reopen came before anyone listened
 
-void activated(GApplication*, gpointer) {
-  if (reopenHandler)
-    reopenHandler();
-  else
-    reopenAsked = true;
+// Another start of the program asked this one to reopen.
+void activated(GApplication*, gpointer) { platform::reopenAsked(); }
+
+// Installed programs find their icons under ../share beside bin/; a build
+// finds the copies in share/ beside the program.
+std::string iconFolder(const std::string& program) {
+  std::string base = program.substr(0, program.find_last_of('/'));
+  for (const std::string& candidate :
+       {base + "/../share/icons/hicolor/scalable/apps", base + "/share/icons/hicolor/scalable/apps"})
+    if (g_file_test((candidate + "/vantory-symbolic.svg").c_str(), G_FILE_TEST_EXISTS))
+      return candidate;
+  return "";
 }
+
+class GLibLoop : public platform::MainThread {
+ public:
+  bool isMainThread() override { return std::this_thread::get_id() == mainThread; }
+
+  void post(std::function<void()> work) override {
+    std::lock_guard<std::mutex> lock(mu);
+    queue.push_back(std::move(work));
+    if (drainScheduled) return;
+    drainScheduled = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+  }
+
+  void run() override { gtk_main(); }
+
+  void quit() override {
+    desktop::handOverClipboard();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+};
 
 bool displayAnswers() {
   const char* name = std::getenv("DISPLAY");
@@ -73,7 +96,7 @@ bool waylandSession() {
 
 // The module's entry points, found by shell/desktop.cc; "--headless" was
 // looked at there.
-extern "C" bool vantoryDesktopChoose(int, char**) {
+extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder) {
   if (!displayAnswers()) return false;
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return false;
@@ -81,9 +104,17 @@ extern "C" bool vantoryDesktopChoose(int, char**) {
     std::fputs(
         "Vantory runs through XWayland: clipboard watching and hotkeys need an X11 session.\n",
         stderr);
+  g_set_application_name("Vantory");
   mainThread = std::this_thread::get_id();
-  static platform::LinuxDesktop backend;
-  platform::useBackend(&backend);
+  static platform::Backend backend = {
+      new GLibLoop,
+      desktop::newClipboard(),
+      desktop::newWindows(std::string(dataFolder) + "/window-places.json"),
+      desktop::newTray(iconFolder(program)),
+      desktop::newKeys(),
+      desktop::newWorkspace(),
+  };
+  platform::use(backend);
   return true;
 }
 
@@ -108,44 +139,3 @@ extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder) {
   g_dbus_connection_flush_sync(g_application_get_dbus_connection(instance), nullptr, nullptr);
   return false;
 }
-
-namespace platform {
-
-void LinuxDesktop::makeApplication() { g_set_application_name("Vantory"); }
-
-bool LinuxDesktop::isMainThread() { return std::this_thread::get_id() == mainThread; }
-
-void LinuxDesktop::async(std::function<void()> work) {
-  std::lock_guard<std::mutex> lock(mu);
-  queue.push_back(std::move(work));
-  if (drainScheduled) return;
-  drainScheduled = true;
-  g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
-}
-
-void LinuxDesktop::runLoop() { gtk_main(); }
-
-void LinuxDesktop::terminate() {
-  desktop::handOverClipboard();
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
-
-void LinuxDesktop::repeatEvery(double seconds, std::function<void()> fire) {
-  auto* held = new std::function<void()>(std::move(fire));  // lives as long as the process
-  g_timeout_add(static_cast<guint>(seconds * 1000), ::fire, held);
-}
-
-void LinuxDesktop::setActivationPolicy(Policy policy) {}
-
-void LinuxDesktop::activateIgnoringOthers() {}
-
-void LinuxDesktop::onReopen(std::function<void()> handler) {
-  reopenHandler = std::move(handler);
-  if (reopenAsked) {
-    reopenAsked = false;
-    reopenHandler();
-  }
-}
-
-}  // namespace platform

@@ -2,6 +2,9 @@
 // unless marked otherwise.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "shell/linux/geometry.h"
 
 namespace desktop {
 
@@ -12,5 +15,10 @@ void handOverClipboard();
 // Any thread: how many times another client has asked for what we serve on
 // the clipboard (a paste reads it so).
 int64_t clipboardFetches();
+
+// The monitors in X's coordinates, in the display's order; `primary`
+// indexes the primary one. And the bottom edge of the primary monitor.
+std::vector<geometry::Monitor> monitors(int* primary);
+double primaryBottom();
 
 }  // namespace desktop

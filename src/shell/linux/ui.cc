@@ -1,4 +1,4 @@
-// Screens, windows and web views of the desktop backend (ui.h).
+// The panel and the settings window, each a GTK window around a web view.
 //
 // The panel on X11: a window gets keys only while it has the input focus,
 // and no window takes the focus without becoming the active one. So the
@@ -8,6 +8,7 @@
 // waits for the hand-back before its keystroke (waitForHandBack).
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
+#include "shell/linux/parts.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -23,48 +24,46 @@
 #include <sstream>
 #include <thread>
 
-#include "app/core.h"
 #include "shell/linux/geometry.h"
 #include "shell/linux/xwindows.h"
 
 namespace {
 
+using platform::Window;
+
 struct Win {
   GtkWidget* widget = nullptr;
-  platform::WindowLook look;
-  std::string autosaveName;
+  GtkWidget* web = nullptr;
+  std::string placeName;
   guint saveTimer = 0;
   bool wasActive = false;
   ::Window remembered = 0;  // a panel's: the window active before it opened
 };
 
 // Main thread.
-std::map<platform::WindowId, Win> windows;
-std::map<platform::WebViewId, GtkWidget*> webViews;
-int nextId = 1;
+std::map<Window, Win> windows;
+std::string placesFile;  // where the windows' places are remembered
 std::string pageOrigin;  // "http://127.0.0.1:port" once the page was loaded
 
 // Any thread: whether each window is visible and has the keyboard.
 std::mutex flagsLock;
-std::map<platform::WindowId, std::pair<bool, bool>> flags;
+std::map<Window, std::pair<bool, bool>> flags;
 std::atomic<::Window> handingBack{0};
-
-const char kPlacesFile[] = "window-places.json";
 
 Display* xdisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
-void setFlags(platform::WindowId id, bool visible, bool key) {
+void setFlags(Window id, bool visible, bool key) {
   std::lock_guard<std::mutex> lock(flagsLock);
   flags[id] = {visible, key};
 }
 
-std::pair<bool, bool> flagsOf(platform::WindowId id) {
+std::pair<bool, bool> flagsOf(Window id) {
   std::lock_guard<std::mutex> lock(flagsLock);
   auto it = flags.find(id);
   return it == flags.end() ? std::pair<bool, bool>{false, false} : it->second;
 }
 
-Win* find(platform::WindowId id) {
+Win* find(Window id) {
   auto it = windows.find(id);
   return it == windows.end() ? nullptr : &it->second;
 }
@@ -80,79 +79,50 @@ bool isOurs(::Window x) {
   return false;
 }
 
-// --- Monitors ---
-
-std::vector<geometry::Monitor> monitors(int* primary) {
-  GdkDisplay* display = gdk_display_get_default();
-  std::vector<geometry::Monitor> list;
-  *primary = 0;
-  GdkMonitor* main = gdk_display_get_primary_monitor(display);
-  for (int i = 0; i < gdk_display_get_n_monitors(display); i++) {
-    GdkMonitor* m = gdk_display_get_monitor(display, i);
-    GdkRectangle area, work;
-    gdk_monitor_get_geometry(m, &area);
-    gdk_monitor_get_workarea(m, &work);
-    if (m == main) *primary = i;
-    list.push_back({{double(area.x), double(area.y), double(area.width), double(area.height)},
-                    {double(work.x), double(work.y), double(work.width), double(work.height)}});
-  }
-  return list;
-}
-
-// The bottom edge of the primary monitor, in X's coordinates.
-double primaryBottom() {
-  int primary;
-  std::vector<geometry::Monitor> list = monitors(&primary);
-  if (list.empty()) return 0;
-  return list[primary].area.y + list[primary].area.height;
-}
-
 // --- Saved places ---
 
-std::string placesPath() { return app::dataDir + "/" + kPlacesFile; }
-
 nlohmann::json readPlaces() {
-  std::ifstream in(placesPath());
+  std::ifstream in(placesFile);
   nlohmann::json places = nlohmann::json::parse(in, nullptr, false);
   return places.is_object() ? places : nlohmann::json::object();
 }
 
 void savePlace(Win& win) {
-  if (win.autosaveName.empty() || !gtk_widget_get_visible(win.widget)) return;
+  if (win.placeName.empty() || !gtk_widget_get_visible(win.widget)) return;
   int x, y, width, height;
   gtk_window_get_position(GTK_WINDOW(win.widget), &x, &y);
   gtk_window_get_size(GTK_WINDOW(win.widget), &width, &height);
   nlohmann::json places = readPlaces();
-  places[win.autosaveName] = {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
-  std::string path = placesPath();
-  std::ofstream out(path, std::ios::trunc);
+  places[win.placeName] = {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
+  std::ofstream out(placesFile, std::ios::trunc);
   out << places.dump();
   out.close();
-  chmod(path.c_str(), 0600);
+  chmod(placesFile.c_str(), 0600);
 }
 
 // A saved place counts when it still overlaps a monitor.
 bool onSomeMonitor(int x, int y, int width, int height) {
   int primary;
-  for (const geometry::Monitor& m : monitors(&primary)) {
+  for (const geometry::Monitor& m : desktop::monitors(&primary)) {
     const platform::Rect& a = m.area;
     if (x < a.x + a.width && x + width > a.x && y < a.y + a.height && y + height > a.y) return true;
   }
   return false;
 }
 
-void place(platform::WindowId id, platform::Rect frame);
-void hide(platform::WindowId id);
+void place(Window id, platform::Rect frame);
+void hide(Window id);
 
 // --- Signals ---
 
+Window windowOf(gpointer data) { return static_cast<Window>(GPOINTER_TO_INT(data)); }
+
 gboolean onConfigure(GtkWidget*, GdkEvent*, gpointer data) {
-  auto id = static_cast<platform::WindowId>(GPOINTER_TO_INT(data));
-  Win* win = find(id);
-  if (win == nullptr || win->autosaveName.empty()) return FALSE;
+  Win* win = find(windowOf(data));
+  if (win == nullptr || win->placeName.empty()) return FALSE;
   if (win->saveTimer != 0) g_source_remove(win->saveTimer);
   win->saveTimer = g_timeout_add(300, [](gpointer data) -> gboolean {
-    Win* win = find(static_cast<platform::WindowId>(GPOINTER_TO_INT(data)));
+    Win* win = find(windowOf(data));
     if (win != nullptr) {
       win->saveTimer = 0;
       savePlace(*win);
@@ -162,12 +132,10 @@ gboolean onConfigure(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// Closing only hides.
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto id = static_cast<platform::WindowId>(GPOINTER_TO_INT(data));
-  Win* win = find(id);
-  if (win == nullptr) return FALSE;
-  if (win->look.willClose) win->look.willClose();
-  hide(id);  // closing only hides
+  if (find(windowOf(data)) == nullptr) return FALSE;
+  hide(windowOf(data));
   return TRUE;
 }
 
@@ -198,7 +166,7 @@ bool holdsFocus(GtkWidget* widget) {
 }
 
 void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
-  auto id = static_cast<platform::WindowId>(GPOINTER_TO_INT(data));
+  Window id = windowOf(data);
   Win* win = find(id);
   if (win == nullptr) return;
   bool active = gtk_window_is_active(GTK_WINDOW(win->widget));
@@ -206,8 +174,7 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
   setFlags(id, visible, active && visible);
   bool lost = win->wasActive && !active;
   win->wasActive = active;
-  if (lost && visible && win->look.resignedKey && !holdsFocus(win->widget))
-    win->look.resignedKey();
+  if (lost && visible && !holdsFocus(win->widget)) platform::keyboardLost(id);
 }
 
 // Our own loopback page, nothing else, is shown in the web views.
@@ -243,7 +210,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   webkit_policy_decision_ignore(decision);
   for (const char* scheme : {"https://", "http://", "mailto:"})
     if (uri.rfind(scheme, 0) == 0 && !isOwnPage(uri)) {
-      platform::openURL(uri);
+      platform::workspace().openURL(uri);
       break;
     }
   return TRUE;
@@ -294,188 +261,138 @@ void makeSeeThrough(GtkWidget* widget, bool panel) {
   gtk_widget_set_app_paintable(widget, TRUE);
 }
 
-void place(platform::WindowId id, platform::Rect frame) {
+void place(Window id, platform::Rect frame) {
   Win* win = find(id);
   if (win == nullptr) return;
-  platform::Rect x = geometry::flip(frame, primaryBottom());
+  platform::Rect x = geometry::flip(frame, desktop::primaryBottom());
   GtkWindow* window = GTK_WINDOW(win->widget);
   gtk_window_move(window, int(x.x), int(x.y));
   gtk_window_resize(window, int(x.width), int(x.height));
 }
 
-void hide(platform::WindowId id) {
+void hide(Window id) {
   Win* win = find(id);
   if (win == nullptr || !gtk_widget_get_visible(win->widget)) return;
   bool hadKeyboard = gtk_window_is_active(GTK_WINDOW(win->widget));
   savePlace(*win);
   gtk_widget_hide(win->widget);
   setFlags(id, false, false);
-  if (win->look.panel && hadKeyboard && win->remembered != 0) {
+  if (id == Window::kPanel && hadKeyboard && win->remembered != 0) {
     handingBack = win->remembered;
     xwindows::activate(xdisplay(), win->remembered);
   }
 }
 
-}  // namespace
-
-namespace platform {
-
-std::vector<platform::Screen> LinuxDesktop::screens() {
-  int primary;
-  std::vector<geometry::Monitor> list = monitors(&primary);
-  return geometry::screensOf(list, primary);
+// Our own loopback page, in the Linux desktop's words.
+void load(GtkWidget* web, const std::string& url) {
+  if (!isLoopback(url)) return;
+  pageOrigin = originOf(url);
+  std::string address = url + (url.find('?') == std::string::npos ? "?" : "&") + "desktop=linux";
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web), address.c_str());
 }
 
-platform::Screen LinuxDesktop::mainScreen() {
-  int primary;
-  std::vector<geometry::Monitor> list = monitors(&primary);
-  std::vector<platform::Screen> all = geometry::screensOf(list, primary);
-  return all.empty() ? platform::Screen() : all[primary];
-}
-
-platform::Point LinuxDesktop::pointerLocation() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  return {double(x), primaryBottom() - y};
-}
-
-platform::WindowId LinuxDesktop::makeWindow(const platform::WindowLook& look) {
-  platform::WindowId id = nextId++;
-  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* window = GTK_WINDOW(widget);
-  gtk_window_set_title(window, look.title.empty() ? "Vantory" : look.title.c_str());
-  gtk_window_set_decorated(window, (look.style & platform::kStyleTitled) != 0);
-  gtk_window_set_resizable(window, look.panel || (look.style & platform::kStyleResizable) != 0);
-  gtk_window_set_default_size(window, int(look.frame.width), int(look.frame.height));
-  if (look.minWidth > 0 || look.minHeight > 0) {
-    GdkGeometry hints = {};
-    hints.min_width = int(look.minWidth);
-    hints.min_height = int(look.minHeight);
-    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
-  if (look.level > 0) gtk_window_set_keep_above(window, TRUE);
-  if (look.panel) {
-    gtk_window_set_skip_taskbar_hint(window, TRUE);
-    gtk_window_set_skip_pager_hint(window, TRUE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-  }
-  if (look.collection & platform::kJoinAllSpaces) gtk_window_stick(window);
-  if (!look.opaque || look.clearBackground) makeSeeThrough(widget, look.panel);
-  Win& win = windows[id];
-  win.widget = widget;
-  win.look = look;
-  setFlags(id, false, false);
-  gpointer data = GINT_TO_POINTER(id);
-  g_signal_connect(widget, "delete-event", G_CALLBACK(onDelete), data);
-  g_signal_connect(widget, "configure-event", G_CALLBACK(onConfigure), data);
-  g_signal_connect(widget, "notify::is-active", G_CALLBACK(onActiveChanged), data);
-  place(id, look.frame);
-  return id;
-}
-
-platform::Rect LinuxDesktop::contentBounds(platform::WindowId id) {
-  Win* win = find(id);
-  if (win == nullptr) return {};
-  int width, height;
-  gtk_window_get_size(GTK_WINDOW(win->widget), &width, &height);
-  return {0, 0, double(width), double(height)};
-}
-
-void LinuxDesktop::center(platform::WindowId id) {
-  Win* win = find(id);
-  if (win != nullptr) gtk_window_set_position(GTK_WINDOW(win->widget), GTK_WIN_POS_CENTER);
-}
-
-void LinuxDesktop::setFrameAutosaveName(platform::WindowId id, const std::string& name) {
-  Win* win = find(id);
-  if (win == nullptr) return;
-  win->autosaveName = name;
-  nlohmann::json place = readPlaces()[name];
+// A place remembered under the window's name, while it still overlaps a
+// monitor.
+void restorePlace(Win& win) {
+  nlohmann::json place = readPlaces()[win.placeName];
   if (!place.is_object()) return;
   int x = place.value("x", 0), y = place.value("y", 0);
   int width = place.value("width", 0), height = place.value("height", 0);
   if (width <= 0 || height <= 0 || !onSomeMonitor(x, y, width, height)) return;
-  GtkWindow* window = GTK_WINDOW(win->widget);
-  gtk_window_set_position(window, GTK_WIN_POS_NONE);
+  GtkWindow* window = GTK_WINDOW(win.widget);
   gtk_window_move(window, x, y);
   gtk_window_set_default_size(window, width, height);
   gtk_window_resize(window, width, height);
 }
 
-void LinuxDesktop::setFrame(platform::WindowId id, platform::Rect frame, bool) { place(id, frame); }
+class GtkWindows : public platform::Windows {
+ public:
+  // The panel: undecorated, above the others, on every workspace, out of
+  // the task bar, see-through. The settings window: decorated, resizable.
+  void make(Window which, const platform::WindowLook& look, const std::string& url) override {
+    if (find(which) != nullptr) return;
+    bool panel = which == Window::kPanel;
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(widget);
+    gtk_window_set_title(window, look.title.empty() ? "Vantory" : look.title.c_str());
+    gtk_window_set_decorated(window, !panel);
+    gtk_window_set_resizable(window, TRUE);
+    gtk_window_set_default_size(window, int(look.frame.width), int(look.frame.height));
+    if (look.minWidth > 0 || look.minHeight > 0) {
+      GdkGeometry hints = {};
+      hints.min_width = int(look.minWidth);
+      hints.min_height = int(look.minHeight);
+      gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (panel) {
+      gtk_window_set_keep_above(window, TRUE);
+      gtk_window_set_skip_taskbar_hint(window, TRUE);
+      gtk_window_set_skip_pager_hint(window, TRUE);
+      gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+      gtk_window_stick(window);
+      makeSeeThrough(widget, true);
+    }
+    Win& win = windows[which];
+    win.widget = widget;
+    win.placeName = look.placeName;
+    setFlags(which, false, false);
+    gpointer data = GINT_TO_POINTER(static_cast<int>(which));
+    g_signal_connect(widget, "delete-event", G_CALLBACK(onDelete), data);
+    g_signal_connect(widget, "configure-event", G_CALLBACK(onConfigure), data);
+    g_signal_connect(widget, "notify::is-active", G_CALLBACK(onActiveChanged), data);
+    place(which, look.frame);
+    if (!win.placeName.empty()) restorePlace(win);
 
-void LinuxDesktop::makeKeyAndOrderFront(platform::WindowId id) {
-  Win* win = find(id);
-  if (win == nullptr) return;
-  if (win->look.panel && !gtk_widget_get_visible(win->widget)) {
-    ::Window active = xwindows::active(xdisplay());
-    if (active != 0 && !isOurs(active)) win->remembered = active;
+    win.web = webkit_web_view_new();
+    WebKitWebView* web = WEBKIT_WEB_VIEW(win.web);
+    if (panel) {
+      GdkRGBA clear = {0, 0, 0, 0};
+      webkit_web_view_set_background_color(web, &clear);
+    }
+    g_signal_connect(win.web, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+    g_signal_connect(win.web, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+    gtk_container_add(GTK_CONTAINER(widget), win.web);
+    load(win.web, url);
   }
-  gtk_widget_show_all(win->widget);
-  setFlags(id, true, gtk_window_is_active(GTK_WINDOW(win->widget)));
-  GdkWindow* gdkWindow = gtk_widget_get_window(win->widget);
-  gtk_window_present_with_time(GTK_WINDOW(win->widget), gdk_x11_get_server_time(gdkWindow));
-}
 
-void LinuxDesktop::orderOut(platform::WindowId id) { hide(id); }
-
-bool LinuxDesktop::isVisible(platform::WindowId id) { return flagsOf(id).first; }
-
-bool LinuxDesktop::isKey(platform::WindowId id) { return flagsOf(id).second; }
-
-platform::WebViewId LinuxDesktop::makeWebView(platform::Rect frame, bool drawsBackground, bool) {
-  platform::WebViewId id = nextId++;
-  GtkWidget* view = webkit_web_view_new();
-  WebKitWebView* web = WEBKIT_WEB_VIEW(view);
-  if (!drawsBackground) {
-    GdkRGBA clear = {0, 0, 0, 0};
-    webkit_web_view_set_background_color(web, &clear);
+  void runScript(Window which, const std::string& script) override {
+    Win* win = find(which);
+    if (win == nullptr) return;
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(win->web), script.c_str(), -1, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   }
-  gtk_widget_set_size_request(view, -1, -1);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
-  g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
-  g_object_ref_sink(view);  // kept alive while no window holds it
-  webViews[id] = view;
-  return id;
-}
 
-void LinuxDesktop::setContentView(platform::WindowId id, platform::WebViewId view) {
-  Win* win = find(id);
-  auto it = webViews.find(view);
-  if (win == nullptr || it == webViews.end()) return;
-  if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(win->widget)))
-    gtk_container_remove(GTK_CONTAINER(win->widget), old);
-  gtk_container_add(GTK_CONTAINER(win->widget), it->second);
-}
+  void place(Window which, platform::Rect frame) override { ::place(which, frame); }
 
-void LinuxDesktop::addSubview(platform::WindowId id, platform::WebViewId view) { setContentView(id, view); }
+  void show(Window which) override {
+    Win* win = find(which);
+    if (win == nullptr) return;
+    if (which == Window::kPanel && !gtk_widget_get_visible(win->widget)) {
+      ::Window active = xwindows::active(xdisplay());
+      if (active != 0 && !isOurs(active)) win->remembered = active;
+    }
+    gtk_widget_show_all(win->widget);
+    setFlags(which, true, gtk_window_is_active(GTK_WINDOW(win->widget)));
+    GdkWindow* gdkWindow = gtk_widget_get_window(win->widget);
+    gtk_window_present_with_time(GTK_WINDOW(win->widget), gdk_x11_get_server_time(gdkWindow));
+    gtk_widget_grab_focus(win->web);
+  }
 
-void LinuxDesktop::makeFirstResponder(platform::WindowId, platform::WebViewId view) {
-  auto it = webViews.find(view);
-  if (it != webViews.end()) gtk_widget_grab_focus(it->second);
-}
+  void hide(Window which) override { ::hide(which); }
 
-void LinuxDesktop::load(platform::WebViewId view, const std::string& url) {
-  auto it = webViews.find(view);
-  if (it == webViews.end() || !isLoopback(url)) return;
-  pageOrigin = originOf(url);
-  // The page names keys and places in the Linux desktop's words.
-  std::string address = url + (url.find('?') == std::string::npos ? "?" : "&") + "desktop=linux";
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(it->second), address.c_str());
-}
+  bool isShown(Window which) override { return flagsOf(which).first; }
 
-void LinuxDesktop::runScript(platform::WebViewId view, const std::string& script) {
-  auto it = webViews.find(view);
-  if (it == webViews.end()) return;
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(it->second), script.c_str(), -1, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
-}
+  bool hasKeyboard(Window which) override { return flagsOf(which).second; }
+};
 
-}  // namespace platform
+}  // namespace
 
 namespace desktop {
+
+platform::Windows* newWindows(const std::string& places) {
+  placesFile = places;
+  return new GtkWindows;
+}
 
 void waitForHandBack() {
   ::Window target = handingBack.exchange(0);

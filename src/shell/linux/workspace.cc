@@ -1,5 +1,5 @@
-// The workspace (the front application, opening addresses), alerts, and the
-// notes of the core's requests, which this backend does not keep.
+// The workspace: the front application, the monitors and the pointer,
+// opening addresses, alerts.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
@@ -8,9 +8,13 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
+#include "shell/linux/geometry.h"
+#include "shell/linux/parts.h"
 
 namespace {
 
@@ -56,65 +60,101 @@ Window activeWindow(Display* display) {
   return window;
 }
 
+class X11Workspace : public platform::Workspace {
+ public:
+  platform::Application frontApplication() override {
+    GdkDisplay* gdk = gdk_display_get_default();
+    if (!gdk) return {};
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk);
+    gdk_x11_display_error_trap_push(gdk);  // the window may be gone already
+    Window window = activeWindow(display);
+    XClassHint hint = {nullptr, nullptr};
+    bool named = window != None && XGetClassHint(display, window, &hint);
+    gdk_x11_display_error_trap_pop_ignored(gdk);
+    if (!named) return {};
+    std::string instance = hint.res_name ? hint.res_name : "";
+    std::string windowClass = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return desktop::applicationOf(instance, windowClass, entries());
+  }
+
+  std::vector<platform::Screen> screens() override {
+    int primary;
+    std::vector<geometry::Monitor> list = desktop::monitors(&primary);
+    std::vector<platform::Screen> all = geometry::screensOf(list, primary);
+    // The primary monitor is the main screen.
+    if (primary > 0 && primary < static_cast<int>(all.size()))
+      std::swap(all[0], all[primary]);
+    return all;
+  }
+
+  bool pointer(platform::Point* where) override {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    *where = {double(x), desktop::primaryBottom() - y};
+    return true;
+  }
+
+  void openURL(const std::string& url) override {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+      std::fprintf(stderr, "Vantory: could not open %s: %s\n", url.c_str(), error->message);
+      g_error_free(error);
+    }
+  }
+
+  void alert(const std::string& title, const std::string& message) override {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                               GTK_BUTTONS_OK, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), true);
+    if (g_main_depth() == 0) {
+      // Before the main loop runs (a failed start that ends right after).
+      gtk_dialog_run(GTK_DIALOG(dialog));
+      gtk_widget_destroy(dialog);
+      return;
+    }
+    // While the program runs the alert waits for its OK on its own, so that
+    // the main thread goes on serving the queue: a modal loop here would
+    // hold up every task that waits for the main thread until the user
+    // answers.
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_window_present(GTK_WINDOW(dialog));
+  }
+};
+
 }  // namespace
 
-namespace platform {
+namespace desktop {
 
-Application LinuxDesktop::frontApplication() {
-  GdkDisplay* gdk = gdk_display_get_default();
-  if (!gdk) return {};
-  Display* display = GDK_DISPLAY_XDISPLAY(gdk);
-  gdk_x11_display_error_trap_push(gdk);  // the window may be gone already
-  Window window = activeWindow(display);
-  XClassHint hint = {nullptr, nullptr};
-  bool named = window != None && XGetClassHint(display, window, &hint);
-  gdk_x11_display_error_trap_pop_ignored(gdk);
-  if (!named) return {};
-  std::string instance = hint.res_name ? hint.res_name : "";
-  std::string windowClass = hint.res_class ? hint.res_class : "";
-  if (hint.res_name) XFree(hint.res_name);
-  if (hint.res_class) XFree(hint.res_class);
-  return desktop::applicationOf(instance, windowClass, entries());
-}
+platform::Workspace* newWorkspace() { return new X11Workspace; }
 
-void LinuxDesktop::openURL(const std::string& url) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-    std::fprintf(stderr, "Vantory: could not open %s: %s\n", url.c_str(), error->message);
-    g_error_free(error);
+std::vector<geometry::Monitor> monitors(int* primary) {
+  GdkDisplay* display = gdk_display_get_default();
+  std::vector<geometry::Monitor> list;
+  *primary = 0;
+  GdkMonitor* main = gdk_display_get_primary_monitor(display);
+  for (int i = 0; i < gdk_display_get_n_monitors(display); i++) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle area, work;
+    gdk_monitor_get_geometry(m, &area);
+    gdk_monitor_get_workarea(m, &work);
+    if (m == main) *primary = i;
+    list.push_back({{double(area.x), double(area.y), double(area.width), double(area.height)},
+                    {double(work.x), double(work.y), double(work.width), double(work.height)}});
   }
+  return list;
 }
 
-void LinuxDesktop::runAlert(const std::string& message, const std::string& informative) {
-  std::fprintf(stderr, "%s: %s\n", message.c_str(), informative.c_str());
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
-                                             GTK_BUTTONS_OK, "%s", informative.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), message.c_str());
-  gtk_window_set_keep_above(GTK_WINDOW(dialog), true);
-  if (g_main_depth() == 0) {
-    // Before the main loop runs (a failed start that ends right after).
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return;
-  }
-  // While the program runs the alert waits for its OK on its own, so that
-  // the main thread goes on serving the queue: a modal loop here would hold
-  // up every task that waits for the main thread until the user answers.
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_window_present(GTK_WINDOW(dialog));
+double primaryBottom() {
+  int primary;
+  std::vector<geometry::Monitor> list = monitors(&primary);
+  if (list.empty()) return 0;
+  return list[primary].area.y + list[primary].area.height;
 }
 
-void LinuxDesktop::noteWrite(int32_t kind, const std::string& text, const std::string& imagePath,
-                             const std::string& rtfPath, const std::string& htmlPath,
-                             const std::string& files) {}
-
-void LinuxDesktop::notePanelShow(const std::string& url, const std::string& script,
-                                 int32_t height) {}
-
-void LinuxDesktop::noteWindowShow(const std::string& url) {}
-
-void LinuxDesktop::noteMenuTitle(int32_t tag, const std::string& title) {}
-
-void LinuxDesktop::noteIcon(int32_t paused) {}
-
-}  // namespace platform
+}  // namespace desktop

@@ -12,7 +12,7 @@
 
 #include "shell/platform.h"
 #include "shell/sim/sim.h"
-#include "shell/sim/simulated.h"
+#include "shell/sim/state.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<Timer> timers;
 // chosen (static initialisation runs on it).
 std::thread::id mainThread = std::this_thread::get_id();
 bool loopThread = false;  // sim::startMainLoop made a thread of its own
-bool quit = false;
+bool quitAsked = false;
 
 // Serves the queue; with timers, fires them when due.
 [[noreturn]] void serve(bool withTimers) {
@@ -71,40 +71,44 @@ bool quit = false;
   }
 }
 
+// The main thread: the queue, cbRun's loop and the end of the process.
+class Loop : public platform::MainThread {
+ public:
+  bool isMainThread() override {
+    std::lock_guard<std::mutex> lock(mu);
+    return std::this_thread::get_id() == mainThread;
+  }
+
+  void post(std::function<void()> work) override {
+    std::lock_guard<std::mutex> lock(mu);
+    queue.push_back(std::move(work));
+    queued++;
+    changed.notify_all();
+  }
+
+  void run() override { serve(true); }
+
+  void quit() override {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      quitAsked = true;
+      if (loopThread) return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+};
+
 }  // namespace
 
-namespace platform {
+namespace sim {
 
-void Simulated::makeApplication() {
+bool testMode() {
   std::lock_guard<std::mutex> lock(mu);
-  if (!loopThread) mainThread = std::this_thread::get_id();
+  return loopThread;
 }
 
-bool Simulated::isMainThread() {
-  std::lock_guard<std::mutex> lock(mu);
-  return std::this_thread::get_id() == mainThread;
-}
-
-void Simulated::async(std::function<void()> work) {
-  std::lock_guard<std::mutex> lock(mu);
-  queue.push_back(std::move(work));
-  queued++;
-  changed.notify_all();
-}
-
-void Simulated::runLoop() { serve(true); }
-
-void Simulated::terminate() {
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    quit = true;
-    if (loopThread) return;
-  }
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
-
-void Simulated::repeatEvery(double seconds, std::function<void()> fire) {
+void repeatEvery(double seconds, std::function<void()> fire) {
   std::lock_guard<std::mutex> lock(mu);
   std::chrono::duration<double> interval(seconds);
   timers.push_back({interval, std::move(fire),
@@ -112,13 +116,9 @@ void Simulated::repeatEvery(double seconds, std::function<void()> fire) {
   changed.notify_all();
 }
 
-}  // namespace platform
-
-namespace sim {
-
-bool testMode() {
-  std::lock_guard<std::mutex> lock(mu);
-  return loopThread;
+platform::MainThread* mainThreadGroup() {
+  static Loop* loop = new Loop;
+  return loop;
 }
 
 void forgetTimers() {
@@ -128,12 +128,12 @@ void forgetTimers() {
 
 bool terminated() {
   std::lock_guard<std::mutex> lock(mu);
-  return quit;
+  return quitAsked;
 }
 
 void forgetTermination() {
   std::lock_guard<std::mutex> lock(mu);
-  quit = false;
+  quitAsked = false;
 }
 
 void startMainLoop() {
@@ -146,7 +146,7 @@ void startMainLoop() {
 }
 
 void drainMainQueue() {
-  if (platform::isMainThread()) return;
+  if (platform::mainThread().isMainThread()) return;
   std::unique_lock<std::mutex> lock(mu);
   uint64_t target = queued;
   changed.wait(lock, [&] { return done >= target; });

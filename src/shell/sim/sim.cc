@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "bridge.h"
+#include "shell/mac_keys.h"
 #include "shell/native.h"
 #include "shell/sim/loop.h"
 #include "shell/sim/state.h"
@@ -11,51 +12,41 @@
 namespace sim {
 namespace {
 
+using platform::Window;
+
 template <typename F>
 auto with(F f) {
   std::lock_guard<std::mutex> guard(lock());
   return f(desktop());
 }
 
-std::vector<MenuEntry> entries(const Desktop& d, platform::MenuId menu) {
-  std::vector<MenuEntry> list;
-  auto found = d.menus.find(menu);
-  if (found == d.menus.end()) return list;
-  for (platform::MenuItemId id : found->second.items) {
-    const Item& item = d.items.at(id);
-    list.push_back(
-        {item.tag, item.title, item.action, item.key, item.separator, entries(d, item.submenu)});
-  }
-  return list;
-}
-
-// The first window that is (or is not) a panel.
-WindowState windowState(bool isPanel) {
+WindowState windowState(Window which) {
   return with([&](Desktop& d) {
     WindowState state;
-    for (const auto& [id, w] : d.windows) {
-      if (w.look.panel != isPanel) continue;
-      state.exists = true;
-      state.look = w.look;
-      state.frame = w.frame;
-      state.visible = w.visible;
-      state.key = d.keyWindow == id;
-      state.autosaveName = w.autosaveName;
-      if (w.content) {
-        state.url = d.webViews[w.content].url;
-        state.scripts = d.webViews[w.content].scripts;
-      }
-      state.webViewFocused = w.content != 0 && w.responder == w.content;
-      break;
-    }
+    auto found = d.windows.find(which);
+    if (found == d.windows.end()) return state;
+    const MacWindow& w = found->second;
+    state.exists = true;
+    state.look = w.look;
+    state.frame = w.frame;
+    state.visible = w.visible;
+    state.key = d.keyWindow == which;
+    state.autosaveName = w.autosaveName;
+    state.url = w.url;
+    state.scripts = w.scripts;
+    state.webViewFocused = w.webViewFocused;
     return state;
   });
 }
 
-platform::WindowId firstWindow(Desktop& d, bool isPanel) {
-  for (const auto& [id, w] : d.windows)
-    if (w.look.panel == isPanel) return id;
-  return 0;
+// The event flags of a modifier change as the modifiers held; Caps Lock and
+// Function are none of them.
+platform::Modifiers heldOf(uint64_t flags) {
+  int32_t mask = (flags & kFlagCommand ? CB_MOD_COMMAND : 0) |
+                 (flags & kFlagShift ? CB_MOD_SHIFT : 0) |
+                 (flags & kFlagOption ? CB_MOD_OPTION : 0) |
+                 (flags & kFlagControl ? CB_MOD_CONTROL : 0);
+  return mackeys::modifiersOf(mask);
 }
 
 }  // namespace
@@ -64,20 +55,19 @@ void reset() {
   platform::sync([] {
     shell::forget();
     with([](Desktop& d) { d = Desktop(); });
+    asked::forget();
   });
   forgetTimers();
   forgetTermination();
 }
 
-std::vector<WriteRequest> writes() {
-  return with([](Desktop& d) { return d.writes; });
-}
+std::vector<WriteRequest> writes() { return asked::copy().writes; }
 
 int pasteKeys() {
   return with([](Desktop& d) {
     int n = 0;
     for (const PostedKey& k : d.posted)
-      if (k.key == 9 && k.down && (k.flags & platform::kFlagCommand)) n++;
+      if (k.key == 9 && k.down && (k.flags & kFlagCommand)) n++;
     return n;
   });
 }
@@ -90,9 +80,7 @@ int trustedPrompts() {
   return with([](Desktop& d) { return d.prompts; });
 }
 
-std::vector<PanelShow> panelShows() {
-  return with([](Desktop& d) { return d.panelShows; });
-}
+std::vector<PanelShow> panelShows() { return asked::copy().panelShows; }
 
 int panelHides() {
   return with([](Desktop& d) { return d.panelHides; });
@@ -107,26 +95,23 @@ int panelRefreshes() {
 
 void setPanelKey(bool key) {
   platform::sync([key] {
-    std::function<void()> resigned;
+    std::optional<Window> resigned;
     with([&](Desktop& d) {
-      platform::WindowId id = firstWindow(d, true);
-      if (id == 0) return;
-      Window& w = d.windows[id];
-      if (!key && d.keyWindow == id) {
-        d.keyWindow = 0;
-        resigned = w.look.resignedKey;
-      } else if (key && w.visible && d.keyWindow != id) {
-        if (d.keyWindow != 0) resigned = d.windows[d.keyWindow].look.resignedKey;
-        d.keyWindow = id;
+      auto panel = d.windows.find(Window::kPanel);
+      if (panel == d.windows.end()) return;
+      if (!key && d.keyWindow == Window::kPanel) {
+        d.keyWindow.reset();
+        resigned = Window::kPanel;
+      } else if (key && panel->second.visible && d.keyWindow != Window::kPanel) {
+        resigned = d.keyWindow;
+        d.keyWindow = Window::kPanel;
       }
     });
-    if (resigned) resigned();
+    if (resigned) platform::keyboardLost(*resigned);
   });
 }
 
-std::vector<std::string> windowShows() {
-  return with([](Desktop& d) { return d.windowShows; });
-}
+std::vector<std::string> windowShows() { return asked::copy().windowShows; }
 
 std::vector<std::string> openedURLs() {
   return with([](Desktop& d) { return d.openedURLs; });
@@ -136,27 +121,26 @@ std::vector<std::string> alerts() {
   return with([](Desktop& d) { return d.alerts; });
 }
 
-std::map<int32_t, std::string> menuTitles() {
-  return with([](Desktop& d) { return d.menuTitles; });
-}
+std::map<int32_t, std::string> menuTitles() { return asked::copy().menuTitles; }
 
-int32_t icon() {
-  return with([](Desktop& d) { return d.icon; });
-}
+int32_t icon() { return asked::copy().icon; }
 
 bool quitRequested() { return terminated(); }
 
 std::map<int32_t, Hotkey> hotkeys() {
   return with([](Desktop& d) {
     std::map<int32_t, Hotkey> table;
-    for (const auto& [ref, r] : d.hotKeys)
-      table[static_cast<int32_t>(r.id)] = {r.key, maskOfCarbon(r.modifiers), r.signature};
+    for (const auto& [id, accelerator] : d.hotKeys) {
+      Hotkey& h = table[id];
+      mackeys::macKeyOf(accelerator, &h.key, &h.mods);
+      h.signature = kSignature;
+    }
     return table;
   });
 }
 
 void refuseHotkey(int32_t key, int32_t mods) {
-  with([&](Desktop& d) { d.refused.push_back({key, carbonModifiers(mods)}); });
+  with([&](Desktop& d) { d.refused.push_back(mackeys::acceleratorOf(key, mods)); });
 }
 
 int32_t doubleTapMods() {
@@ -195,11 +179,11 @@ void setFrontApp(const std::string& name, const std::string& bundle) {
 }
 
 std::vector<MenuEntry> statusMenu() {
-  return with([](Desktop& d) { return entries(d, d.statusMenu); });
+  return with([](Desktop& d) { return d.statusMenu; });
 }
 
 std::vector<MenuEntry> mainMenu() {
-  return with([](Desktop& d) { return entries(d, d.mainMenu); });
+  return with([](Desktop& d) { return d.mainMenu; });
 }
 
 std::string statusSymbol() {
@@ -208,45 +192,36 @@ std::string statusSymbol() {
 
 void pick(int32_t tag) {
   platform::sync([tag] {
-    platform::MenuItemId sender = 0;
-    std::function<void(platform::MenuItemId)> target;
-    with([&](Desktop& d) {
-      for (platform::MenuItemId id : d.menus[d.statusMenu].items)
-        if (!d.items[id].separator && d.items[id].tag == tag) {
-          sender = id;
-          target = d.items[id].target;
-        }
+    bool found = with([&](Desktop& d) {
+      for (const MenuEntry& e : d.statusMenu)
+        if (!e.separator && e.tag == tag) return true;
+      return false;
     });
-    if (target) target(sender);
+    if (found) platform::rowPicked(tag);
   });
 }
 
 void reopen() {
-  platform::sync([] {
-    std::function<void()> handler = with([](Desktop& d) { return d.reopen; });
-    if (handler) handler();
-  });
+  platform::sync([] { platform::reopenAsked(); });
 }
 
 bool regularApp() {
   return with([](Desktop& d) { return d.regular; });
 }
 
-WindowState panel() { return windowState(true); }
+WindowState panel() { return windowState(Window::kPanel); }
 
-WindowState settingsWindow() { return windowState(false); }
+WindowState settingsWindow() { return windowState(Window::kSettings); }
 
+// The window hides, and the app goes back to having no Dock icon.
 void closeSettingsWindow() {
   platform::sync([] {
-    std::function<void()> willClose;
-    platform::WindowId id = with([&](Desktop& d) {
-      platform::WindowId found = firstWindow(d, false);
-      if (found) willClose = d.windows[found].look.willClose;
-      return found;
+    bool made = with([](Desktop& d) {
+      if (!d.windows.count(Window::kSettings)) return false;
+      d.regular = false;
+      return true;
     });
-    if (id == 0) return;
-    if (willClose) willClose();
-    platform::orderOut(id);
+    if (made) platform::windows().hide(Window::kSettings);
   });
 }
 
@@ -259,46 +234,46 @@ void movePointer(platform::Point where) {
 }
 
 namespace {
-void count(Desktop& d, platform::EventType type) {
-  using platform::EventSource;
-  if (type == platform::EventType::kKeyDown) {
+void count(Desktop& d, EventType type) {
+  if (type == EventType::kKeyDown) {
     d.counters[{EventSource::kCombinedSession, type}]++;
     d.counters[{EventSource::kHID, type}]++;
-  } else if (type == platform::EventType::kLeftMouseDown) {
+  } else if (type == EventType::kLeftMouseDown) {
     d.counters[{EventSource::kCombinedSession, type}]++;
   }
 }
 }  // namespace
 
-void sendEvent(const platform::InputEvent& event) {
+// The monitors see events sent to other applications while the double tap
+// is armed.
+void sendEvent(const InputEvent& event) {
   platform::sync([&] {
-    std::vector<std::function<void(const platform::InputEvent&)>> handlers;
-    with([&](Desktop& d) {
+    bool monitored = with([&](Desktop& d) {
       count(d, event.type);
-      for (const auto& [id, m] : d.monitors)
-        if (m.global && (m.mask >> static_cast<int>(event.type)) & 1) handlers.push_back(m.handler);
+      return d.monitoring;
     });
-    for (auto& handler : handlers) handler(event);
+    if (!monitored) return;
+    if (event.type == EventType::kFlagsChanged)
+      platform::modifiersChanged(heldOf(event.flags), event.timestamp);
+    else
+      platform::keyOrClickSeen();
   });
 }
 
-void countEvent(platform::EventType type) {
+void countEvent(EventType type) {
   with([&](Desktop& d) { count(d, type); });
 }
 
 void pressHotKey(int32_t key, int32_t mods) {
   platform::sync([&] {
-    std::function<void(uint32_t, uint32_t)> handler;
-    uint32_t signature = 0, id = 0;
-    with([&](Desktop& d) {
-      for (const auto& [ref, r] : d.hotKeys)
-        if (r.key == key && r.modifiers == carbonModifiers(mods)) {
-          handler = d.hotKeyHandler;
-          signature = r.signature;
-          id = r.id;
-        }
+    platform::Accelerator pressed = mackeys::acceleratorOf(key, mods);
+    std::optional<int32_t> id = with([&](Desktop& d) -> std::optional<int32_t> {
+      for (const auto& [held, accelerator] : d.hotKeys)
+        if (accelerator.keysym == pressed.keysym && accelerator.modifiers == pressed.modifiers)
+          return held;
+      return std::nullopt;
     });
-    if (handler) handler(signature, id);
+    if (id) platform::hotkeyPressed(*id);
   });
 }
 

@@ -1,9 +1,10 @@
-// What the simulated desktop holds, shared by the backend (desktop.cc) and
-// the test accessors (sim.cc). Guarded by lock(); never call back into the
+// What the simulated Mac holds, shared by its groups (desktop.cc) and the
+// test accessors (sim.cc). Guarded by lock(); never call back into the
 // native half while holding it.
 #pragma once
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,100 +14,64 @@
 
 namespace sim {
 
-struct Item {
-  std::string title, action, key;
-  int32_t tag = 0;
-  bool separator = false;
-  std::function<void(platform::MenuItemId)> target;
-  platform::MenuId submenu = 0;
-};
+// The four-character signature of our hot-key IDs: "VYRL".
+const uint32_t kSignature = ('V' << 24) | ('Y' << 16) | ('R' << 8) | 'L';
 
-struct Menu {
-  std::string title;
-  std::vector<platform::MenuItemId> items;
-};
-
-struct Window {
-  platform::WindowLook look;
+struct MacWindow {
+  WindowLook look;
   platform::Rect frame;
   bool visible = false;
   std::string autosaveName;
-  platform::WebViewId content = 0;    // the web view in it
-  platform::WebViewId responder = 0;  // the first responder
-};
-
-struct WebView {
-  platform::Rect frame;
-  bool drawsBackground = true, resizes = false;
   std::string url;
   std::vector<std::string> scripts;
-};
-
-struct Registration {
-  int32_t key = 0;
-  uint32_t modifiers = 0;
-  uint32_t signature = 0, id = 0;
-};
-
-struct Monitor {
-  bool global = false;
-  uint64_t mask = 0;
-  std::function<void(const platform::InputEvent&)> handler;
+  bool webViewFocused = false;
 };
 
 struct Desktop {
-  int next = 1;  // the next handle of any kind
-
-  // The application and its menus.
+  // The application, its status item and menus.
   bool regular = false;
-  std::function<void()> reopen;
-  std::map<platform::MenuId, Menu> menus;
-  std::map<platform::MenuItemId, Item> items;
-  platform::MenuId mainMenu = 0;
   bool statusItem = false;
-  platform::MenuId statusMenu = 0;
+  std::vector<MenuEntry> statusMenu, mainMenu;
   std::string symbol;
 
-  // Screens, windows and web views.
+  // Screens and windows.
   std::vector<platform::Screen> screens{{{0, 0, 1440, 900}, {0, 80, 1440, 795}}};
   platform::Point pointer{720, 450};
-  std::map<platform::WindowId, Window> windows;
-  std::map<platform::WebViewId, WebView> webViews;
-  platform::WindowId keyWindow = 0;
+  std::map<platform::Window, MacWindow> windows;
+  std::optional<platform::Window> keyWindow;
   std::map<std::string, platform::Rect> savedFrames;
   int panelHides = 0;
 
-  // The pasteboard and the workspace.
-  int64_t changeCount = 0;
+  // The pasteboard, with its change count and the two the shell keeps: the
+  // one the timer saw last and the one right after our own last write.
+  int64_t changeCount = 0, lastChangeCount = -1, ownChangeCount = -1;
   std::map<std::string, std::string> pasteboard;
   std::vector<std::string> files;
   platform::Application front;
   std::vector<std::string> openedURLs;
 
-  // Hot keys, monitors, counters, keystrokes, trust.
-  std::function<void(uint32_t, uint32_t)> hotKeyHandler;
-  std::map<platform::HotKeyRef, Registration> hotKeys;
-  std::vector<std::pair<int32_t, uint32_t>> refused;  // key, Carbon modifiers
-  std::map<platform::MonitorId, Monitor> monitors;
-  std::map<std::pair<platform::EventSource, platform::EventType>, int64_t> counters;
+  // Hot keys by id, input, counters, keystrokes, trust.
+  std::map<int32_t, platform::Accelerator> hotKeys;
+  std::vector<platform::Accelerator> refused;
+  bool monitoring = false;
+  std::map<std::pair<EventSource, EventType>, int64_t> counters;
   std::vector<PostedKey> posted;
   bool trusted = false;
   int prompts = 0;
 
-  // Alerts and the core's requests.
   std::vector<std::string> alerts;
-  std::vector<WriteRequest> writes;
-  std::vector<PanelShow> panelShows;
-  std::vector<std::string> windowShows;
-  std::map<int32_t, std::string> menuTitles;
-  int32_t icon = -1;
 };
 
 std::mutex& lock();
 Desktop& desktop();  // only with lock() held
 
-// Carbon-style modifiers of the bridge's modifier mask, as the system sees them.
-uint32_t carbonModifiers(int32_t mods);
-int32_t maskOfCarbon(uint32_t modifiers);
+// The groups of the platform layer that live in desktop.cc, and the main
+// thread's (loop.cc).
+platform::Clipboard* clipboardGroup();
+platform::Windows* windowsGroup();
+platform::Tray* trayGroup();
+platform::Keys* keysGroup();
+platform::Workspace* workspaceGroup();
+platform::MainThread* mainThreadGroup();
 
 }  // namespace sim
