@@ -201,6 +201,14 @@ test('the paste-stack hotkey pastes the stacked cards in order, into an editor a
         assert.ok(await waitFor(() => pasted().length === texts.length), w.lines.join('\n'));
         assert.deepEqual(pasted(), texts.map((t) => `paste ${chord} ${t}`));
         assert.equal((await api(app, 'state')).state.stackLeft, 0);
+        // Keys of the hotkey still held when the chord comes, as a person
+        // holds them, do not swallow it.
+        await api(app, 'do', { what: 'stack', id: items.find((c) => c.preview === texts[0]).id });
+        w.lines.length = 0;
+        await xdotool('keydown', 'ctrl+super+v');
+        const held = await waitFor(() => w.lines.includes(`paste ${chord} ${texts[0]}`), 10000);
+        await xdotool('keyup', 'ctrl+super+v');
+        assert.ok(held, `a paste with the hotkey held:\n${w.lines.join('\n')}\n${app.stderr}`);
       }, {}, w);
     } finally {
       w.child.kill();

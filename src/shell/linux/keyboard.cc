@@ -268,8 +268,10 @@ bool terminalInFront() {
   return keymap::isTerminal(cls) || keymap::isTerminal(instance);
 }
 
-// The paste chord goes down (lifting what the user still holds, the
-// hotkey's own modifiers say), or up (putting that back).
+// The paste chord goes down, or up. Going down it lifts what the user still
+// holds of the hotkey: its modifiers, put back once the chord is up, and V
+// itself (the paste stack's hotkey has one), whose press would not count
+// while it is down.
 void pasteChord(bool down) {
   if (!connect() || !hasXTest) return;
   KeyCode key = codeOf(XK_v);
@@ -280,11 +282,15 @@ void pasteChord(bool down) {
     char held[32];
     XQueryKeymap(connection, held);
     liftedModifiers.clear();
-    for (int code = 8; code < 256; code++)
-      if ((held[code / 8] >> (code % 8)) & 1 && modifierOfCode(static_cast<KeyCode>(code)) != 0) {
+    for (int code = 8; code < 256; code++) {
+      if (!((held[code / 8] >> (code % 8)) & 1)) continue;
+      if (modifierOfCode(static_cast<KeyCode>(code)) != 0) {
         liftedModifiers.push_back(static_cast<KeyCode>(code));
         fakeKey(static_cast<KeyCode>(code), false);
+      } else if (code == key) {
+        fakeKey(key, false);
       }
+    }
     for (KeyCode c : pressed) fakeKey(c, true);
     fakeKey(key, true);
   } else {
