@@ -9,9 +9,11 @@ namespace {
 
 Backend current;  // empty until use(); then never changed
 
+// The simulated backend is made only when no other was chosen.
 const Backend& inUse() {
+  if (current.main) return current;
   static const Backend sim = simulated();
-  return current.main ? current : sim;
+  return sim;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // are not kept, and a card put back on the clipboard serves every form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { api, root, waitFor } from '../lib.mjs';
@@ -84,6 +84,22 @@ test('a text/uri-list copy becomes a files card', async () => {
   assert.deepEqual(card.files, paths);
   await api(app, 'do', { what: 'copy', id: card.id });
   assert.equal(String(await pasteOut(session, 'text/uri-list')), list);
+});
+
+test('a files card whose files are gone takes the clipboard and leaves it empty', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'vantory-gone-'));
+  const path = join(dir, 'gone soon.txt');
+  writeFileSync(path, 'x');
+  const owner = await copyFrom(session, { 'text/uri-list': 'file://' + encodeURI(path) + '\r\n' });
+  const card = await waitFor(async () =>
+    (await cards()).find((c) => c.kind === 'files' && c.files[0] === path));
+  owner.kill();
+  assert.ok(card, app.stderr);
+  rmSync(dir, { recursive: true, force: true });
+  await api(app, 'do', { what: 'copy', id: card.id });
+  assert.ok(await waitFor(async () => (await pasteOut(session, 'text/uri-list')) === null),
+    'the card is no longer offered');
+  assert.equal(await pasteOut(session, 'UTF8_STRING'), null);
 });
 
 test('a copy marked as a password manager secret is not kept', async () => {
