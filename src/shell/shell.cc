@@ -1,6 +1,7 @@
 // The application and its tray: cbRun, cbQuit, cbMenuTitle, cbIcon and the
 // rows of the tray's menu.
 #include <string>
+#include <vector>
 
 #include "bridge.h"
 #include "shell/asked.h"
@@ -11,7 +12,7 @@ namespace shell {
 namespace {
 
 // The tray's menu in order; tag 0 is a separator.
-const platform::TrayRow kTrayMenu[] = {
+const std::vector<platform::TrayRow> kTrayMenu = {
     {CB_TAG_PANEL, "Show clipboard history"},
     {0, ""},
     {CB_TAG_PAUSE, "Pause"},
@@ -27,7 +28,7 @@ const platform::TrayRow kTrayMenu[] = {
 }  // namespace
 
 void launch() {
-  platform::tray().show(std::vector<platform::TrayRow>(std::begin(kTrayMenu), std::end(kTrayMenu)));
+  platform::tray().show(kTrayMenu);
   platform::mainThread().post([] { platform::tray().setPaused(false); });
   platform::clipboard().watch();
   goReady();
