@@ -18,6 +18,7 @@
 #include <wayland-client.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <map>
