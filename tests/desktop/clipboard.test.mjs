@@ -21,9 +21,9 @@ after(async () => {
 const cards = async () => (await api(app, 'list', {})).items;
 const cardWith = (preview) =>
   waitFor(async () => (await cards()).find((c) => c.preview === preview), 15000);
-// A red picture of 7 by 5 pixels.
+// A red picture of 7x5 pixels.
 const png = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAcAAAAFCAIAAAAG+GGPAAAAEUlEQVR42mP4z8CAiRhoJAoAoS8i3hOjoIQAAAAASUVORK5CYII=',
+  'iVBORw0KGgoAAAANSUhEUgAAAAcAAAAFCAIAAAAG+GGPAAAAEklEQVR4nGP4z8CAibAIUUUUAKEvIt57lX2fAAAAAElFTkSuQmCC',
   'base64');
 
 test('a text copied with xclip becomes a card', async () => {
