@@ -1,4 +1,6 @@
-// ================================================================ panel dialogs
+// The panel's dialogs over the strip: AI actions, text tools, a result,
+// editing by hand, filling in blanks, putting a card on a board. At most one
+// is open (P.dlg); while it is, it takes the keys.
 
 function closeDialog() {
   P.dlg = null;
@@ -81,7 +83,7 @@ function dialogKey(e) {
 function openAI(c) {
   const st = settings();
   if (!aiUsable()) {
-    notice(!st.ai ? 'The AI actions are switched off in Settings.' : (S && S.aiWhy) || say('AI is not available on this Mac.'), true);
+    notice(!st.ai ? 'The AI actions are switched off in Settings.' : (S && S.aiWhy) || SAY.aiUnavailable, true);
     return;
   }
   if (!hasText(c)) {
@@ -99,7 +101,7 @@ function openAI(c) {
   if (langs.includes(P.aiLang)) d.lang.value = P.aiLang;
   label.append(d.lang);
   showDialog(d, 'AI on this card', list, label,
-    hintEl('Press 1 to ' + actions.length + ', or click · esc cancel · Done by Apple\'s AI on this Mac; nothing is sent anywhere.'));
+    hintEl('Press 1 to ' + actions.length + ', or click · esc cancel · ' + SAY.aiDoneBy));
 }
 
 async function runAI(d, i) {
@@ -109,7 +111,7 @@ async function runAI(d, i) {
   const w = { type: 'waiting' };
   const wait = el('div', 'wait');
   wait.append(el('div', 'spin'), el('div', '', 'This can take a few seconds.'));
-  showDialog(w, say('Working on this Mac…'), wait);
+  showDialog(w, SAY.aiWorking, wait);
   const r = await call('do', { what: 'ai', id: d.card.id, word: a.code, name: P.aiLang }, stillOpen(w));
   if (P.dlg !== w) return;
   if (!r.ok || !r.text) closeDialog();
@@ -151,7 +153,7 @@ function openResult(text, origin, title) {
   use.className = 'main';
   acts.append(use, choiceButton('Keep as a new card', () => finish(text, origin, 'keepText')));
   showDialog(d, title, out, acts,
-    hintEl('[↩] paste it · [⌘↩] keep it as a new card · [esc] throw it away. The original card is not changed.'));
+    hintEl('[enter] paste it · [primary+enter] keep it as a new card · [esc] throw it away. The original card is not changed.'));
 }
 
 // The most bytes a request to the core may carry.
@@ -194,7 +196,7 @@ async function startEdit(d) {
   use.className = 'main';
   acts.append(use, choiceButton('Keep as a new card', () => finishEdit(e, 'keepText')));
   showDialog(e, 'Edit, then paste or keep', e.area, acts,
-    hintEl('[⌘↩] paste it · [esc] cancel. The original card is not changed.'));
+    hintEl('[primary+enter] paste it · [esc] cancel. The original card is not changed.'));
   e.area.focus();
   e.area.setSelectionRange(0, 0);
   e.area.scrollTop = 0;
@@ -229,7 +231,7 @@ function openBlanks(c) {
     closeDialog();
     call('do', { what: 'paste', id: c.id, fill });
   };
-  showDialog(d, 'Fill in, then press ↩', form, hintEl('[↩] paste · [esc] cancel'));
+  showDialog(d, 'Fill in, then press ' + chord('enter'), form, hintEl('[enter] paste · [esc] cancel'));
   if (d.fields.length) d.fields[0][1].focus();
 }
 
@@ -263,6 +265,6 @@ function openBoard(c) {
     if (name) put(name);
   };
   showDialog(d, 'Put this card on a board', list, label,
-    hintEl('[↩] save · [esc] cancel' + (boards.length ? ' · or click a board' : '')));
+    hintEl('[enter] save · [esc] cancel' + (boards.length ? ' · or click a board' : '')));
   input.focus();
 }

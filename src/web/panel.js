@@ -1,4 +1,6 @@
-// ================================================================ panel
+// The history panel: the bar with the search, tabs and information, the
+// strip of cards, the key hints, the look view; acting on cards by keyboard,
+// mouse and drag; cbOpen and cbRefresh, which the shell calls.
 
 const BLANK = /\{([A-Za-z][A-Za-z0-9 _-]{0,30})\}/g;
 const PIN_SVG = '<svg viewBox="0 0 16 16"><path d="M6 1.8h4l-.6 4.4 2.6 2.3v1.2H8.7V15L8 15.7 7.3 15V9.7H4V8.5l2.6-2.3z" stroke-linejoin="round"/></svg>';
@@ -31,14 +33,6 @@ function buildPanel() {
   infoEl = el('div', 'info');
   bar.append(searchEl, tabsEl, infoEl);
   stripEl = el('div', 'strip');
-  const hints = el('div', 'hints');
-  for (const h of ['[↩] paste', '[⇧↩] paste as plain text', '[⌘1–⌘9] quick paste', '[space] look', '[⌘P] pin',
-    '[⌘B] board', '[⌘K] AI', '[⌘M] or the round tick: choose several', '[⌘S] paste stack', '[⌘⌫] delete',
-    '[tab] next board', '[⌘,] settings', '[esc] close']) {
-    const s = el('span');
-    s.append(caps(h));
-    hints.append(s);
-  }
   lookEl = el('div', 'look');
   lookEl.hidden = true;
   veilEl = el('div', 'veil');
@@ -51,7 +45,7 @@ function buildPanel() {
   imeEl.spellcheck = false;
   imeEl.addEventListener('input', (e) => (e.isComposing ? drawSearch(imeEl.value) : takeComposed()));
   imeEl.addEventListener('compositionend', takeComposed);
-  panelEl.append(bar, stripEl, hints, lookEl, veilEl, imeEl);
+  panelEl.append(bar, stripEl, keyHints(), lookEl, veilEl, imeEl);
   document.body.append(panelEl);
 
   tabsEl.addEventListener('click', (e) => {
@@ -66,6 +60,19 @@ function buildPanel() {
   stripEl.addEventListener('mouseover', onHover);
   stripEl.addEventListener('dragstart', onDragStart);
   document.addEventListener('keydown', onPanelKey);
+}
+
+// The line of key hints under the strip.
+function keyHints() {
+  const hints = el('div', 'hints');
+  for (const h of ['[enter] paste', '[shift+enter] paste as plain text', '[quickPaste] quick paste', '[space] look',
+    '[primary+P] pin', '[primary+B] board', '[primary+K] AI', '[primary+M] or the round tick: choose several',
+    '[primary+S] paste stack', '[primary+backspace] delete', '[tab] next board', '[primary+,] settings', '[esc] close']) {
+    const s = el('span');
+    s.append(caps(h));
+    hints.append(s);
+  }
+  return hints;
 }
 
 function tabList() {
@@ -112,9 +119,9 @@ async function load(keep, at = 0) {
 
 function infoText() {
   let prefix = '';
-  if (P.chosen.length) prefix = P.chosen.length + ' chosen: ↩ pastes them as one · ';
+  if (P.chosen.length) prefix = P.chosen.length + ' chosen: ' + chord('enter') + ' pastes them as one · ';
   else if (S && S.collecting) prefix = 'Collecting: ' + (S.stackLeft || 0) + ' in the stack · ';
-  else if (S && S.stackLeft > 0) prefix = 'Paste stack: ' + S.stackLeft + say(' left (⌃⌘V) · ');
+  else if (S && S.stackLeft > 0) prefix = 'Paste stack: ' + S.stackLeft + ' left (' + chord('control+command+V') + ') · ';
   const n = P.cards.length;
   const count = n < P.total ? n + ' of ' + P.total : P.total + plural(P.total, ' card', ' cards');
   return prefix + count;
@@ -123,8 +130,8 @@ function infoText() {
 function emptyText() {
   const tab = currentTab();
   if (P.search) return 'Nothing matches “' + P.search + '”.';
-  if (tab.board) return say('Nothing on this board yet. Press ⌘B on a card to put it here.');
-  if (tab.pinned) return say('No pinned cards yet. Press ⌘P on a card to pin it.');
+  if (tab.board) return 'Nothing on this board yet. Press ' + chord('primary+B') + ' on a card to put it here.';
+  if (tab.pinned) return 'No pinned cards yet. Press ' + chord('primary+P') + ' on a card to pin it.';
   return 'Nothing copied yet. Copy something and it appears here.';
 }
 
@@ -249,13 +256,16 @@ function bodyHTML(c) {
   return `<div class="body">${html}${esc(text.slice(last))}</div>`;
 }
 
+// The badges of the first nine cards: the chords that paste them.
+const QUICK_BADGES = [1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => esc(chord('primary+' + n)));
+
 function cardHTML(c, i) {
   const chosenAt = P.chosen.indexOf(c.id);
   const cls = 'card' + (i === P.sel ? ' sel' : '') + (chosenAt >= 0 ? ' chosen' : '');
   const meta = esc(footText(c));
   return `<div class="${cls}" data-i="${i}" draggable="${c.kind !== 'image'}"><div class="head">` +
     `<button class="tick${chosenAt >= 0 ? ' on' : ''}" data-act="choose" title="Choose this card, to paste several as one" tabindex="-1">${chosenAt >= 0 ? chosenAt + 1 : ''}</button>` +
-    (i < 9 ? `<span class="cmdn">${esc(say('⌘'))}${i + 1}</span>` : '') +
+    (i < 9 ? `<span class="cmdn">${QUICK_BADGES[i]}</span>` : '') +
     `<span class="kind">${esc(kindLabel(c))}</span><span class="app" title="${esc(c.app || '')}">${esc(c.app || '')}</span>` +
     (c.stack > 0 ? `<span class="stk" title="Place in the paste stack">${Number(c.stack)}</span>` : '') +
     `<span class="age">${age(c.ts)}</span>` +

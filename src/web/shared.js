@@ -1,51 +1,41 @@
+// Shared by both views: the address, the desktop and its words, making
+// elements, the API call and notices, colours and sizes.
+
 // ---------------------------------------------------------------- start
 
 const query = new URLSearchParams(location.search);
 const KEY = query.get('k') || '';
-// The desktop the page runs on: the Linux desktop backend says so in the
-// address; otherwise the Mac's words are used.
-const DESKTOP = query.get('desktop') === 'linux' ? 'linux' : 'mac';
+// The desktop the page runs on, as the desktop backend names it in the
+// address ("linux"); the simulated backend names none and speaks the Mac's
+// words.
+const DESKTOP = Object.hasOwn(WORDS.desktops, query.get('desktop')) ? query.get('desktop') : 'mac';
 const VIEW = query.get('view') === 'panel' ? 'panel' : 'settings';
 const START_BOARD = query.get('board') || '';
 document.title = 'Vantory';
 document.body.classList.add(VIEW, OS);
 
-// The words that name the desktop, one table per platform: the page's texts
-// are written in the Mac's words, and each other desktop replaces them.
-const DESKTOP_WORDS = {
-  mac: [],
-  linux: [
-    ["Done by Apple's AI on this Mac", 'Done by the AI on this computer'],
-    ["The AI is Apple's own, built into this Mac.", 'The AI runs on this computer.'],
-    ["the Mac's own Light or Dark appearance", "the desktop's own light or dark style"],
-    ['Same as the Mac', 'Same as the desktop'],
-    ['this Mac', 'this computer'],
-    ['the menu-bar icon', 'the tray icon'], ['The menu-bar icon', 'The tray icon'],
-    // The paste keystroke needs no permission here, only XTEST on the display.
-    ['One permission is needed', 'Pasting by itself is not available'],
-    ['To paste a card straight into the app you are using, macOS has to allow Vantory under ',
-      'To paste a card straight into the app you are using, Vantory types the paste keys through the X server\'s '],
-    ['Accessibility', 'XTEST extension'],
-    ['. Without it, a card is copied and you press ', '. This display does not offer it, so a card is copied and you press '],
-    ['Give permission…', 'Check again'],
-    ['⌘1–⌘9', 'Ctrl+1–9'], ['⌃⌘', 'Ctrl+Super+'], ['⌘', 'Ctrl+'], ['⌃', 'Ctrl+'], ['⌥', 'Alt+'], ['⇧', 'Shift+'],
-  ],
-};
+// One part of the table of words in this desktop's words: each entry's text
+// of its own, else that of the desktop it follows.
+function wordsOf(part) {
+  const out = {};
+  for (const [name, texts] of Object.entries(part)) {
+    let d = DESKTOP;
+    while (d && !Object.hasOwn(texts, d)) d = WORDS.desktops[d];
+    out[name] = texts[d];
+  }
+  return out;
+}
 
-// A recorded hotkey's modifiers by name, in order: ⌃ ⌥ ⇧ ⌘ (⌘ is Super on Linux).
-const HOTKEY_MODS = { mac: ['⌃', '⌥', '⇧', '⌘'], linux: ['Ctrl+', 'Alt+', 'Shift+', 'Super+'] };
+const SAY = wordsOf(WORDS.page);   // the page's sentences that name the desktop
+const KEYS = wordsOf(WORDS.keys);  // the names of keys, and how a chord joins them
+
+// A chord written by the names of its keys ('primary+B', 'shift+enter'), in
+// this desktop's names; a name the table does not have stands as written.
+const chord = (names) => names.split('+').map((k) => (Object.hasOwn(KEYS, k) ? KEYS[k] : k)).join(KEYS.join);
 
 // The modifier of the page's own shortcuts: ⌘ on the Mac, Ctrl elsewhere.
 const commandKey = (e) => (DESKTOP === 'mac' ? e.metaKey : e.ctrlKey && !e.metaKey);
 
-// A text of the page in the words of the desktop it runs on.
-function say(text) {
-  let out = text;
-  for (const [mac, own] of DESKTOP_WORDS[DESKTOP]) out = out.split(mac).join(own);
-  return out;
-}
-
-const NOT_ANSWERING = say('The app is not answering. Open it again from the menu-bar icon.');
 let S = null;  // the last state snapshot
 
 function el(tag, cls, text) {
@@ -55,11 +45,11 @@ function el(tag, cls, text) {
   return e;
 }
 
-// Text with key names written as [⌘B] becomes text with small key caps.
+// Text with chords written as [primary+B] becomes text with small key caps.
 function caps(text) {
   const f = document.createDocumentFragment();
-  say(text).split(/\[([^\]]+)\]/).forEach((part, i) => {
-    if (part) f.append(i % 2 ? el('kbd', '', part) : part);
+  text.split(/\[([^\]]+)\]/).forEach((part, i) => {
+    if (part) f.append(i % 2 ? el('kbd', '', chord(part)) : part);
   });
   return f;
 }
@@ -87,7 +77,7 @@ async function call(kind, fields, wanted) {
   }
   const shown = !wanted || wanted();
   if (!reply || typeof reply !== 'object' || Array.isArray(reply)) {
-    if (shown) notice(NOT_ANSWERING, true);
+    if (shown) notice(SAY.notAnswering, true);
     return { ok: false };
   }
   if (reply.state && typeof reply.state === 'object') S = reply.state;

@@ -1,4 +1,4 @@
-// ================================================================ start
+// Draws the view the address names: the panel, or the settings window.
 
 document.body.append(noticeEl);
 if (VIEW === 'panel') {
