@@ -128,8 +128,9 @@ Next fetched(State* state, uint64_t generation, bool ok, const std::string& byte
   if (stale(*state, generation) || state->toFetch.empty()) return Next();
   Fetch done = state->toFetch.front();
   state->toFetch.erase(state->toFetch.begin());
-  if (ok && done.target == kPasswordHint)
-    state->incoming.concealed = bytes == kPasswordHintSecret;
+  // A password manager's mark that cannot be read is taken for a secret.
+  if (done.target == kPasswordHint)
+    state->incoming.concealed = !ok || bytes == kPasswordHintSecret;
   else if (ok)
     state->incoming.forms[done.type] = bytes;
   return fetchNext(state);

@@ -11,7 +11,8 @@
 // the targets one after the other into `incoming`; only once all have come
 // does it become the snapshot and a copy to report, so the snapshot always
 // holds one copy whole. An owner that does not answer within the deadline
-// loses that copy. Our own writes are reported as ours and never read back.
+// loses that copy. A password manager's mark that cannot be read is taken
+// for a secret. Our own writes are reported as ours and never read back.
 #pragma once
 #include <cstdint>
 #include <map>
