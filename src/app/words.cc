@@ -1,6 +1,6 @@
 #include "app/words.h"
 
-#include "app/core.h"
+#include "app/state.h"
 
 namespace app {
 namespace {
@@ -63,6 +63,6 @@ const Words& linuxWords() {
   return words;
 }
 
-const Words& words() { return desktopBackend ? linuxWords() : macWords(); }
+const Words& words(const State& state) { return state.desktopBackend ? linuxWords() : macWords(); }
 
 }  // namespace app

@@ -7,6 +7,8 @@
 
 namespace app {
 
+struct State;
+
 struct Words {
   std::string pressToPaste;    // the card is copied; pasting straight away is off
   std::string allowPaste;      // the card is copied; the keystroke cannot be sent
@@ -26,6 +28,6 @@ struct Words {
 const Words& macWords();
 const Words& linuxWords();
 // The table of the backend that runs.
-const Words& words();
+const Words& words(const State& state);
 
 }  // namespace app

@@ -11,7 +11,7 @@ namespace {
 class WordsTest : public CoreTest {
  protected:
   void TearDown() override {
-    desktopBackend = false;
+    state.desktopBackend = false;
     CoreTest::TearDown();
   }
 };
@@ -32,21 +32,21 @@ TEST_F(WordsTest, OneTablePerPlatform) {
        "Ctrl+Super+V is this app's own shortcut for the paste stack. Choose another."},
   };
   for (const Case& c : cases) {
-    desktopBackend = c.desktop;
-    EXPECT_EQ(words().pressToPaste, c.pressToPaste);
-    EXPECT_EQ(checkCustom(0, 0, "A"), c.addModifier);
-    EXPECT_EQ(checkCustom(9, 9, "V"), c.stack);
+    state.desktopBackend = c.desktop;
+    EXPECT_EQ(words(state).pressToPaste, c.pressToPaste);
+    EXPECT_EQ(checkCustom(state, 0, 0, "A"), c.addModifier);
+    EXPECT_EQ(checkCustom(state, 9, 9, "V"), c.stack);
     // The same choices in the same order, only their labels differ.
-    ASSERT_EQ(shortcuts().size(), 14u);
-    EXPECT_EQ(shortcuts()[2].Code, "shift_cmd_v");
-    EXPECT_EQ(shortcuts()[2].Label, c.command);
-    EXPECT_EQ(shortcuts()[2].key, 9);
-    EXPECT_EQ(shortcuts()[2].mods, 3);
+    ASSERT_EQ(shortcuts(state).size(), 14u);
+    EXPECT_EQ(shortcuts(state)[2].Code, "shift_cmd_v");
+    EXPECT_EQ(shortcuts(state)[2].Label, c.command);
+    EXPECT_EQ(shortcuts(state)[2].key, 9);
+    EXPECT_EQ(shortcuts(state)[2].mods, 3);
     {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings.Hotkey = "shift_cmd_v";
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings.Hotkey = "shift_cmd_v";
     }
-    EXPECT_EQ(shortcutLabel(), c.command);
+    EXPECT_EQ(shortcutLabel(state), c.command);
   }
 }
 
@@ -58,7 +58,7 @@ TEST_F(WordsTest, EveryLinuxMessageNamesNoMac) {
     for (const char* mac : {"Mac", "⌘", "⌥", "⌃", "⇧", "System Settings", "Accessibility"})
       EXPECT_EQ(text.find(mac), std::string::npos) << text;
   }
-  for (size_t i = 0; i < shortcuts().size(); i++)
+  for (size_t i = 0; i < shortcuts(state).size(); i++)
     EXPECT_EQ(std::string(w.labels[i]).find("⌘"), std::string::npos);
 }
 
