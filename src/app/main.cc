@@ -18,8 +18,10 @@
 #include "version.h"
 
 int main(int argc, char** argv) {
-  // The application's state, for as long as the process lives.
+  // The application's state, for as long as the process lives; the entry
+  // points act on it.
   static app::State state;
+  app::serveEntryPoints(state);
   // Only the first argument is looked at.
   state.firstArg = argc > 1 ? argv[1] : "";
   if (state.firstArg == "--version") {
@@ -63,7 +65,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   state.pageAddress = address;
-  app::serveEntryPoints(state);
   cbRun();
   return 0;
 }
