@@ -1,6 +1,6 @@
 #include "app/hotkeys.h"
 
-#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -48,22 +48,29 @@ std::vector<shortcut> labelledChoices(const Words& w) {
       {"dbl_cmd", kDoubleTap, 1},   {"dbl_shift", kDoubleTap, 2},
   };
   std::vector<shortcut> list;
-  for (size_t i = 0; i < std::size(kChoices); i++)
-    list.push_back({kChoices[i].code, w.labels[i], kChoices[i].key, kChoices[i].mods});
+  for (const auto& c : kChoices) {
+    auto label = w.labels.find(c.code);
+    list.push_back({c.code, label != w.labels.end() ? label->second : "", c.key, c.mods});
+  }
   return list;
 }
 
 }  // namespace
 
 const std::vector<shortcut>& shortcuts(const State& state) {
-  static const std::vector<shortcut> mac = labelledChoices(macWords());
-  static const std::vector<shortcut> desktop = labelledChoices(linuxWords());
-  return &words(state) == &linuxWords() ? desktop : mac;
+  static const std::map<std::string, std::vector<shortcut>> byDesktop = [] {
+    std::map<std::string, std::vector<shortcut>> all;
+    for (const Words& w : allWords()) all[w.desktop] = labelledChoices(w);
+    return all;
+  }();
+  static const std::vector<shortcut> unlabelled = labelledChoices(Words());
+  auto it = byDesktop.find(words(state).desktop);
+  return it != byDesktop.end() ? it->second : unlabelled;
 }
 
 bool isShortcutCode(const std::string& code) {
   // The codes are the same on every desktop.
-  static const std::vector<shortcut> list = labelledChoices(macWords());
+  static const std::vector<shortcut> list = labelledChoices(Words());
   for (const auto& s : list)
     if (s.Code == code) return true;
   return false;

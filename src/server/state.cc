@@ -7,6 +7,7 @@
 
 #include "app/login.h"
 #include "app/templates.h"
+#include "app/words.h"
 #include "bridge.h"
 #include "store/json_text.h"
 #include "tools/text.h"
@@ -199,7 +200,7 @@ appState currentState(app::State& state) {
   s.Shortcuts = app::shortcuts(state);
   s.Shortcut = app::shortcutLabel(state);  // takes appLock itself
   s.Trusted = cbTrusted(0) != 0;
-  s.Desktop = state.desktopBackend ? "linux" : "mac";
+  s.Desktop = app::desktopName(state);
   s.Login = app::loginItem();
   std::tie(s.Total, s.PinnedN) = state.history->Count();
   s.Stats = state.history->Stats();
