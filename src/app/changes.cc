@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/core.h"
+#include "app/state.h"
 
 namespace app {
 namespace {
@@ -27,13 +27,13 @@ void endChange() {
   if (--held == 0) allBack.notify_all();
 }
 
-void saveForQuit() {
+void saveForQuit(State& state) {
   {
     std::unique_lock<std::mutex> lock(mu);
     quitting = true;
     allBack.wait(lock, [] { return held == 0; });
   }
-  history->Save();
+  state.history->Save();
 }
 
 }  // namespace app

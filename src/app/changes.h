@@ -6,6 +6,8 @@
 
 namespace app {
 
+struct State;
+
 // Takes a pass for a change; false once quitting has begun, and then the
 // change must not be made. Never waits.
 bool beginChange();
@@ -25,6 +27,6 @@ struct changePass {
 
 // Stops giving passes, waits until every pass is given back, then saves the
 // history and the counts. Called by Quit; never with a pass held.
-void saveForQuit();
+void saveForQuit(State& state);
 
 }  // namespace app

@@ -16,7 +16,7 @@ class ChangesTest : public CoreTest {};
 TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
   auto during = std::make_unique<changePass>();
   ASSERT_TRUE(during->granted);
-  std::thread quitter(saveForQuit);
+  std::thread quitter([this] { saveForQuit(state); });
 
   // Wait until Quit has begun: no pass is given any more.
   bool refused = false;
@@ -35,10 +35,10 @@ TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
   card.Kind = "text";
   card.Text = "accepted before quitting";
   card.Sig = store::Sig("text", card.Text);
-  ASSERT_TRUE(history->Add({}, card));
+  ASSERT_TRUE(state.history->Add({}, card));
   during.reset();
   quitter.join();
-  EXPECT_NE(readFile(dataDir + "/history.json").find("accepted before quitting"), std::string::npos);
+  EXPECT_NE(readFile(state.dataDir + "/history.json").find("accepted before quitting"), std::string::npos);
 
   changePass late;
   EXPECT_FALSE(late.granted);

@@ -14,20 +14,6 @@
 
 namespace app {
 
-std::mutex appLock;
-Settings settings;
-bool collecting = false;
-std::vector<std::string> pasteStack;
-std::atomic<int32_t> ignoreNext{0};
-
-std::string firstArg;
-bool automation = false;
-std::string testKey;
-std::string dataDir;
-std::string pageAddress;
-bool desktopBackend = false;
-std::unique_ptr<store::Store> history;
-
 namespace {
 
 bool exists(const std::string& path) {
@@ -42,10 +28,10 @@ std::string env(const char* name) {
 
 }  // namespace
 
-void readAutomation() {
+void readAutomation(State& state) {
   std::string key = env("VYR_TEST_KEY");
-  automation = key.size() >= 32;
-  testKey = automation ? key : "";
+  state.automation = key.size() >= 32;
+  state.testKey = state.automation ? key : "";
 }
 
 std::string dataRoot(std::string* err) {
@@ -66,14 +52,15 @@ std::string dataFolder(std::string* err) {
   return err->empty() ? root + "/Vantory" : "";
 }
 
-std::string initData(bool* running) {
+std::string initData(State& state, bool* running) {
   std::string err;
   std::string root = dataRoot(&err);
   if (!err.empty()) return err;
   // The folder of the product's earlier name moves into place once.
   std::string plain = root + "/Vantory", old = root + "/Quellan";
   if (!exists(plain) && exists(old)) rename(old.c_str(), plain.c_str());
-  dataDir = dataFolder(&err);
+  state.dataDir = dataFolder(&err);
+  const std::string& dataDir = state.dataDir;
 
   err = store::makeDirs(dataDir);
   if (!err.empty()) return err;
@@ -84,35 +71,35 @@ std::string initData(bool* running) {
   // A folder moved into place keeps the modes it had.
   store::makeOwnerOnly(dataDir);
 
-  settings = Settings();
+  state.settings = Settings();
   std::string text;
-  if (store::readFile(dataDir + "/settings.json", &text)) decodeSettings(text, &settings);
+  if (store::readFile(dataDir + "/settings.json", &text)) decodeSettings(text, &state.settings);
 
   struct stat file;
   if (stat((dataDir + "/history.json").c_str(), &file) == 0) growHeapFor(file.st_size);
-  history = store::Store::Open(dataDir, &err);
-  if (!history) return err.empty() ? "the history could not be opened" : err;
+  state.history = store::Store::Open(dataDir, &err);
+  if (!state.history) return err.empty() ? "the history could not be opened" : err;
   store::makeOwnerOnly(dataDir + "/blobs");
-  int orphans = history->RemoveOrphans();
+  int orphans = state.history->RemoveOrphans();
   if (orphans > 0)
     std::fprintf(stderr, "Removed %d blob file%s that no card uses.\n", orphans,
                  orphans == 1 ? "" : "s");
   return "";
 }
 
-void saveSettings() {
+void saveSettings(State& state) {
   std::string text;
   try {
-    text = encodeSettings(settings);
+    text = encodeSettings(state.settings);
   } catch (const std::exception&) {
     return;  // the next change writes the file again
   }
   // Failures are ignored: the next change writes the file again.
-  store::replaceFile(dataDir, "settings.json", text);
+  store::replaceFile(state.dataDir, "settings.json", text);
 }
 
-std::string blobPath(const std::string& id, const std::string& form) {
-  return dataDir + "/blobs/" + id + "." + form;
+std::string blobPath(const State& state, const std::string& id, const std::string& form) {
+  return state.dataDir + "/blobs/" + id + "." + form;
 }
 
 void startTask(std::function<void()> action) {

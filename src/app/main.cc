@@ -3,9 +3,11 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "app/core.h"
+#include "app/entry.h"
 #include "app/heap.h"
 #include "app/login.h"
 #include "app/plat.h"
@@ -14,15 +16,20 @@
 #include "server/server.h"
 #include "shell/ai/cbai.h"
 #include "shell/desktop.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
+  // The application's state, for as long as the process lives; the entry
+  // points act on it.
+  static app::State state;
+  app::serveEntryPoints(state);
   // Only the first argument is looked at.
-  app::firstArg = argc > 1 ? argv[1] : "";
-  if (app::firstArg == "--version") {
-    std::fputs("Vantory 0.5.0\n", stdout);
+  state.firstArg = argc > 1 ? argv[1] : "";
+  if (state.firstArg == "--version") {
+    std::fputs("Vantory " VANTORY_VERSION "\n", stdout);
     return 0;
   }
-  app::readAutomation();
+  app::readAutomation(state);
   // Threads that serve requests share two allocator arenas, so memory freed
   // after one reply is used again by the next instead of kept per thread.
   mallopt(M_ARENA_MAX, 2);
@@ -31,11 +38,11 @@ int main(int argc, char** argv) {
   std::string folderErr, programErr;
   desktop::StartUp startUp = {argc, argv, app::programPath(&programErr),
                               app::dataFolder(&folderErr)};
-  app::desktopBackend = desktop::choose(startUp);
-  if (app::desktopBackend && !desktop::claimInstance(startUp.dataFolder)) return 0;
+  state.desktopBackend = desktop::choose(startUp);
+  if (state.desktopBackend && !desktop::claimInstance(startUp.dataFolder)) return 0;
 
   bool running = false;
-  std::string err = app::initData(&running);
+  std::string err = app::initData(state, &running);
   if (running) {
     // Another start on this data folder holds it; nothing here was touched.
     // (The desktop backend instead asks that one to open its settings
@@ -48,16 +55,19 @@ int main(int argc, char** argv) {
     app::platAlert("Could not open the history folder: " + err);
     return 1;
   }
-  app::quitOnSignals();
+  app::quitOnSignals(state);
   app::settleHeap();
-  // The native half's model reads where its server is from the settings.
-  cbai::useSettingsFile(app::dataDir + "/settings.json");
-  std::string address = server::startServer(&err);
+  // The native half's model asks the settings where its server is.
+  cbai::useChoice([] {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return cbai::ServerChoice{state.settings.AIServer, state.settings.AIModel};
+  });
+  std::string address = server::startServer(state, &err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);
     return 1;
   }
-  app::pageAddress = address;
+  state.pageAddress = address;
   cbRun();
   return 0;
 }

@@ -7,16 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "app/state.h"
+
 namespace app {
 
 // The action of a menu tag; runs in the background task goMenu started.
 // Unknown tags do nothing.
-void onMenu(int32_t tag);
+void onMenu(State& state, int32_t tag);
 // Sets the menu's changing titles and the status symbol.
-void refreshMenu();
+void refreshMenu(State& state);
 // Opens the feature-request mail.
-void featureRequest();
+void featureRequest(const State& state);
 // Shows the panel on a board, or on the whole history when board is empty.
-void showPanel(const std::string& board);
+void showPanel(State& state, const std::string& board);
 
 }  // namespace app

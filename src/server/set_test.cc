@@ -17,13 +17,13 @@ class SetTest : public app::CoreTest {
     apiRequest req;
     req.Key = key;
     req.Value = value;
-    return setAction(req);
+    return setAction(state, req);
   }
   std::string encoded() {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    return app::encodeSettings(app::settings);
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return app::encodeSettings(state.settings);
   }
-  std::string file() { return app::readFile(app::dataDir + "/settings.json"); }
+  std::string file() { return app::readFile(state.dataDir + "/settings.json"); }
 };
 
 TEST_F(SetTest, EveryKeyReadsTestsAndStoresItsValue) {
@@ -117,16 +117,16 @@ TEST_F(SetTest, EveryKeyReadsTestsAndStoresItsValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key + " " + c.value.dump());
     {
-      std::lock_guard<std::mutex> lock(app::appLock);
-      app::settings = app::Settings();
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings = app::Settings();
     }
-    std::filesystem::remove(app::dataDir + "/settings.json");
+    std::filesystem::remove(state.dataDir + "/settings.json");
     app::Outcome out = set(c.key, c.value);
     EXPECT_EQ(out.err, c.err);
     EXPECT_EQ(out.notice, "");
     if (!c.err.empty()) {
       EXPECT_EQ(encoded(), defaults);
-      EXPECT_FALSE(std::filesystem::exists(app::dataDir + "/settings.json"));
+      EXPECT_FALSE(std::filesystem::exists(state.dataDir + "/settings.json"));
       continue;
     }
     json now = json::parse(encoded());
@@ -167,18 +167,18 @@ TEST_F(SetTest, LoweringTheLimitPrunesBeforeTheReply) {
     card.Kind = "text";
     card.Text = text;
     card.Sig = store::Sig("text", text);
-    ASSERT_TRUE(app::history->Add({}, card));
+    ASSERT_TRUE(state.history->Add({}, card));
   }
   EXPECT_EQ(set("maxItems", 2).err, "");
-  EXPECT_EQ(app::history->Count().first, 2);
+  EXPECT_EQ(state.history->Count().first, 2);
   EXPECT_EQ(set("maxItems", 100001).err, "Choose between 0 and 100,000 cards.");
-  EXPECT_EQ(app::history->Count().first, 2);
+  EXPECT_EQ(state.history->Count().first, 2);
 }
 
 TEST_F(SetTest, MenuIsRebuiltEvenAfterAFailure) {
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    app::settings.Paused = true;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.Paused = true;
   }
   EXPECT_EQ(set("nonsense", 1).err, "unknown setting");
   sim::drainMainQueue();

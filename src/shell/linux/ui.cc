@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "shell/linux/geometry.h"
+#include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
 
 namespace {
