@@ -1,9 +1,12 @@
 #include "app/changes.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "app/core.h"
+#include "app/keeping.h"
 
 namespace app {
 namespace {
@@ -27,13 +30,22 @@ void endChange() {
   if (--held == 0) allBack.notify_all();
 }
 
-void saveForQuit() {
+std::string saveForQuit() {
   {
     std::unique_lock<std::mutex> lock(mu);
     quitting = true;
     allBack.wait(lock, [] { return held == 0; });
   }
-  history->Save();
+  // A disk that is full for a moment may have room again soon.
+  constexpr std::chrono::milliseconds kTrying(5000), kPause(250);
+  auto end = std::chrono::steady_clock::now() + kTrying;
+  std::string err = history->Save();
+  while (!err.empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(kPause);
+    err = history->Save();
+  }
+  noteSave(Saved::History, err);
+  return err;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/changes.h"
+#include "app/keeping.h"
 #include "app/test_support.h"
 
 namespace app {
@@ -42,6 +43,28 @@ TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
 
   changePass late;
   EXPECT_FALSE(late.granted);
+}
+
+TEST_F(ChangesTest, QuitTriesTheSaveAgainForSecondsThenSaysWhy) {
+  store::Item card;
+  card.Kind = "text";
+  card.Text = "waits for room";
+  card.Sig = store::Sig("text", card.Text);
+  ASSERT_TRUE(history->Add({}, card));
+  std::filesystem::create_directories(dataDir + "/history.json.tmp/in the way");
+  auto start = std::chrono::steady_clock::now();
+  std::string err = saveForQuit();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_NE(err.find("history.json.tmp"), std::string::npos) << err;
+  EXPECT_TRUE(failing(Saved::History));
+
+  // Room made while it tries: saved.
+  std::thread quitter([&] { err = saveForQuit(); });
+  std::filesystem::remove_all(dataDir + "/history.json.tmp");
+  quitter.join();
+  EXPECT_EQ(err, "");
+  EXPECT_FALSE(failing(Saved::History));
+  EXPECT_NE(readFile(dataDir + "/history.json").find("waits for room"), std::string::npos);
 }
 
 }  // namespace

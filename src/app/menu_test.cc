@@ -168,5 +168,21 @@ TEST_F(MenuTest, QuitSavesTheHistoryFirst) {
   EXPECT_NE(readFile(dataDir + "/history.json").find("kept at quit"), std::string::npos);
 }
 
+// Runs in a process of its own, which it ends.
+TEST_F(MenuTest, QuitThatCannotSaveAlertsAndEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  store::Item card;
+  card.Kind = "text";
+  card.Text = "not saved";
+  card.Sig = store::Sig("text", card.Text);
+  ASSERT_TRUE(history->Add({}, card));
+  std::filesystem::create_directories(dataDir + "/history.json.tmp/in the way");
+  // The alert ("Vantory: ..." from the simulated desktop) comes first.
+  EXPECT_EXIT(onMenu(CB_TAG_QUIT), testing::ExitedWithCode(1),
+              "Vantory: Vantory could not save the history before quitting \\(open .*history.json.tmp: "
+              "Is a directory\\), so what was copied since its last save is lost.\n"
+              "Vantory could not save the history before quitting");
+}
+
 }  // namespace
 }  // namespace app

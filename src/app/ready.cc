@@ -8,6 +8,7 @@
 #include "app/changes.h"
 #include "app/core.h"
 #include "app/hotkeys.h"
+#include "app/keeping.h"
 #include "app/login.h"
 #include "app/menu.h"
 #include "app/plat.h"
@@ -22,6 +23,8 @@ void onReady() {
   if (!applyHotkeys()) {
     platAlert(words().historyRefused);
   }
+  std::string damaged = damagedHistory();
+  if (!damaged.empty()) platAlert(damaged);
   refreshMenu();
   startTask(screenshotLoop);
   startTask(housekeepingLoop);
@@ -45,7 +48,11 @@ void housekeepingLoop() {
   for (int64_t pass = 0;; pass++) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     runPass("housekeeping", &reported, [pass] {
-      history->Save();
+      noteSave(Saved::History, history->Save());
+      if (failing(Saved::Settings)) {
+        std::lock_guard<std::mutex> lock(appLock);
+        saveSettings();
+      }
       if (pass % 30 != 0) return;
       int64_t keepDays, maxItems;
       {

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "app/menu.h"
-#include "bridge.h"
 
 namespace app {
 
@@ -33,7 +32,7 @@ void waitForSignal() {
     if (n < 0 && errno == EINTR) continue;
     return;
   }
-  onMenu(CB_TAG_QUIT);
+  quit(false);
   // Later signals wait in the pipe unread until the process ends.
 }
 

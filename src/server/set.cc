@@ -182,6 +182,7 @@ std::string change(const std::string& key, const json& value) {
 app::Outcome setAction(const apiRequest& req) {
   const std::string& key = req.Key;
   std::string err;
+  std::string unsaved;  // why the changed settings could not be written
   std::string earlierHotkey;
   app::CustomKey earlierCustom;
   {
@@ -189,7 +190,8 @@ app::Outcome setAction(const apiRequest& req) {
     earlierHotkey = app::settings.Hotkey;
     earlierCustom = app::settings.Custom;
     err = change(key, req.Value);
-    if (err.empty()) app::saveSettings();
+    // The login item lives in a file of its own; the record is unchanged.
+    if (err.empty() && key != "login") unsaved = app::saveSettings();
   }
   bool hotkeyChanged = err.empty() && (key == "hotkey" || key == "hotkeyCustom");
   if (hotkeyChanged && !earlierHotkey.empty() && !app::applyHotkeys()) {
@@ -215,6 +217,9 @@ app::Outcome setAction(const apiRequest& req) {
   // A new server or model is checked at once, so the reply shows its status.
   if (err.empty() && (key == "aiServer" || key == "aiModel")) app::aiRecheck();
   app::refreshMenu();
+  if (err.empty() && !unsaved.empty())
+    err = "The change is in use, but Vantory could not save it (" + unsaved +
+          "), so it is lost when Vantory ends. Vantory keeps trying.";
   return {"", err};
 }
 

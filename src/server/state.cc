@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include "app/core.h"
+#include "app/keeping.h"
 #include "app/login.h"
 #include "app/templates.h"
 #include "bridge.h"
@@ -187,6 +188,9 @@ ojson toJSON(const appState& s) {
   ojson top = nullptr;
   for (const auto& c : s.Top) top.push_back(toJSON(c));
   j["top"] = std::move(top);
+  ojson warnings = nullptr;
+  for (const auto& w : s.Warnings) warnings.push_back(w);
+  j["warnings"] = std::move(warnings);
   return j;
 }
 
@@ -217,6 +221,7 @@ appState currentState() {
     else
       s.Apps.push_back({apps[i].substr(0, tab), apps[i].substr(tab + 1)});
   }
+  s.Warnings = app::warnings();
   std::lock_guard<std::mutex> lock(app::appLock);
   s.Settings = app::settings;
   s.StackLeft = static_cast<int64_t>(app::pasteStack.size());

@@ -1,6 +1,7 @@
 // Cards, the snapshot and the read-only kinds, over a fresh store.
 #include <gtest/gtest.h>
 
+#include "app/keeping.h"
 #include "app/test_support.h"
 #include "server/state.h"
 
@@ -208,6 +209,26 @@ TEST_F(StateTest, EmptyHistoryGivesNullLists) {
   EXPECT_TRUE(j["apps"].is_null());
   EXPECT_TRUE(j["top"].is_null());
   EXPECT_EQ(j["total"], 0);
+}
+
+TEST_F(StateTest, WarningsOfAFailingSaveAndADamagedHistory) {
+  EXPECT_TRUE(toJSON(currentState())["warnings"].is_null());
+  app::noteSave(app::Saved::History, "write history.json.tmp: No space left on device");
+  ojson j = toJSON(currentState());
+  ASSERT_EQ(j["warnings"].size(), 1u);
+  EXPECT_NE(j["warnings"][0].get<std::string>().find("(write history.json.tmp: No space left on device)"),
+            std::string::npos);
+  app::noteSave(app::Saved::History, "");
+  EXPECT_TRUE(toJSON(currentState())["warnings"].is_null());
+
+  std::ofstream(app::dataDir + "/history.json") << "[{\"id\":";
+  std::string err;
+  app::history = store::Store::Open(app::dataDir, &err);
+  ASSERT_TRUE(app::history) << err;
+  j = toJSON(currentState());
+  ASSERT_EQ(j["warnings"].size(), 1u);
+  EXPECT_NE(j["warnings"][0].get<std::string>().find(app::dataDir + "/history.damaged-"),
+            std::string::npos);
 }
 
 }  // namespace
