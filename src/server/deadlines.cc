@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -26,6 +27,8 @@ constexpr auto kFirstRequest = std::chrono::seconds(10);
 constexpr auto kNextRequest = std::chrono::seconds(30);
 constexpr auto kReply = std::chrono::seconds(60);
 constexpr auto kCheckEvery = std::chrono::milliseconds(250);
+constexpr auto kThreadWait = std::chrono::seconds(5);
+constexpr auto kThreadRetry = std::chrono::milliseconds(10);
 
 std::mutex mu;
 std::unordered_set<watchedConnection*>* watched = new std::unordered_set<watchedConnection*>;
@@ -65,7 +68,31 @@ void cutLate() {
     if (!w->running && !w->cut && now >= w->deadline) cut(w);
 }
 
+// Whether a thread can be made now: one is made and ended.
+bool threadCanStart() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+void awaitThread() {
+  steady::time_point end = steady::now() + kThreadWait;
+  while (!threadCanStart() && steady::now() < end) {
+    {
+      // One at a time: a connection cut and not yet ended frees its thread.
+      std::lock_guard<std::mutex> lock(mu);
+      bool ending = false;
+      for (watchedConnection* w : *watched) ending = ending || w->cut;
+      if (!ending) makeRoom();
+    }
+    std::this_thread::sleep_for(kThreadRetry);
+  }
+}
 
 watchedConnection* watchConnection(int fd) {
   auto* w = new watchedConnection;

@@ -389,6 +389,8 @@ void onRequestDone(void*, MHD_Connection* c, void** context, MHD_RequestTerminat
 
 void onConnection(void*, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    // The library makes the connection's thread once this returns.
+    awaitThread();
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     *socketContext = info ? watchConnection(info->connect_fd) : nullptr;
   } else {
