@@ -460,7 +460,7 @@ R readLeniently(std::string_view data) {
 // with {"id":" and no valid JSON text can hold that sequence, so the first
 // one after a fault is where a card begins. Invalid UTF-8 is replaced first.
 // *whole tells whether the file was read with nothing skipped.
-std::vector<Item> readHistory(std::string_view data, bool* whole) {
+std::vector<Item> readCardsLeniently(std::string_view data, bool* whole) {
   constexpr std::string_view kCardStart = "{\"id\":\"";
   bool damaged = false;
   std::string mended;
@@ -683,7 +683,7 @@ bool decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& tak
     simdjson::padded_string padded(data);
     whole = readCards(parser, padded.data(), padded.size(), &cards);
   }
-  if (!whole) cards = readHistory(data, &whole);
+  if (!whole) cards = readCardsLeniently(data, &whole);
   take(&cards, true);
   return whole;
 }
@@ -699,7 +699,7 @@ std::vector<Item> decodeHistory(std::string_view data, size_t slack, bool* whole
 }
 
 std::vector<Item> decodeHistoryLeniently(std::string_view data, bool* whole) {
-  return readHistory(data, whole);
+  return readCardsLeniently(data, whole);
 }
 
 Days decodeDays(std::string_view data) { return readLeniently<DaysReader>(data).days; }

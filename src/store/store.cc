@@ -124,56 +124,19 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
   // Everything is looked at before anything in the folder changes.
   s->blobsFd = openIn(dirFd, dir, "blobs", O_DIRECTORY, &e);
   if (!e.empty()) return failed(e);
+  std::string counts;
   int stats = openIn(dirFd, dir, "stats.json", O_NONBLOCK, &e);
   if (stats < 0 && errno == ELOOP) return failed(e);
+  bool countsRead = stats >= 0 && readAll(stats, &counts);
+  if (stats >= 0) close(stats);
   int history = openIn(dirFd, dir, "history.json", O_NONBLOCK, &e);
-  auto closeFiles = [&] {
-    if (stats >= 0) close(stats);
-    if (history >= 0) close(history);
-  };
-  if (!e.empty()) {
-    closeFiles();
-    return failed(e);
-  }
+  if (!e.empty()) return failed(e);
   if (history >= 0) {
-    struct stat st;
-    if (fstat(history, &st) != 0 || !S_ISREG(st.st_mode)) {
-      closeFiles();
-      return failed(dir + "/history.json is not a file");
-    }
-    MappedFile file(history);
-    if (file.err != 0) {
-      closeFiles();
-      return failed(failure("read", dir + "/history.json", file.err));
-    }
-    // Each slice of cards goes straight into its entries: a list of every
-    // card as read, beside the entries, was tens of megabytes more of fresh
-    // memory at start.
-    std::vector<std::unique_ptr<Entry>> read;
-    bool whole = decodeHistoryEach(file.data, file.slack,
-                                   [&read](std::vector<Item>* batch, bool fromStart) {
-                                     if (fromStart) read.clear();
-                                     for (Item& card : *batch) read.push_back(entry(std::move(card)));
-                                   });
-    s->lastStamp = read.size();
-    for (std::unique_ptr<Entry>& e : read) {
-      s->items.push_back(std::move(e));
-      s->items.back()->stamp = s->lastStamp - (s->items.size() - 1);
-      s->tally(s->items.back().get());
-    }
-    if (!whole) {
-      e = s->keepAside();
-      if (!e.empty()) {
-        closeFiles();
-        return failed(e);
-      }
-      // The cards read are written to a new history.json at the next save.
-      s->dirty = true;
-    }
+    e = s->readHistory(history);
+    close(history);
+    if (!e.empty()) return failed(e);
   }
-  std::string data;
-  if (stats >= 0 && readAll(stats, &data)) s->days = decodeDays(data);
-  closeFiles();
+  if (countsRead) s->days = decodeDays(counts);
 
   if (s->blobsFd < 0) {
     if (mkdirat(dirFd, "blobs", 0700) != 0 && errno != EEXIST)
@@ -186,6 +149,32 @@ std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
   removeLeftover(dirFd, "history.json");
   removeLeftover(dirFd, "stats.json");
   return s;
+}
+
+std::string Store::readHistory(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return dir + "/history.json is not a file";
+  MappedFile file(fd);
+  if (file.err != 0) return failure("read", dir + "/history.json", file.err);
+  // Each slice of cards goes straight into its entries: a list of every
+  // card as read, beside the entries, was tens of megabytes more of fresh
+  // memory at start.
+  std::vector<std::unique_ptr<Entry>> read;
+  bool whole = decodeHistoryEach(file.data, file.slack,
+                                 [&read](std::vector<Item>* batch, bool fromStart) {
+                                   if (fromStart) read.clear();
+                                   for (Item& card : *batch) read.push_back(entry(std::move(card)));
+                                 });
+  lastStamp = read.size();
+  for (std::unique_ptr<Entry>& card : read) {
+    items.push_back(std::move(card));
+    items.back()->stamp = lastStamp - (items.size() - 1);
+    tally(items.back().get());
+  }
+  if (whole) return "";
+  // The cards read are written to a new history.json at the next save.
+  dirty = true;
+  return keepAside();
 }
 
 std::string Store::keepAside() {

@@ -161,6 +161,9 @@ class Store {
   };
 
   Store(std::string dir, int dirFd);
+  // Reads the cards of history.json, open as fd; a damaged one is kept
+  // aside. An error text, empty on success.
+  std::string readHistory(int fd);
   // Renames the damaged history.json to a free name and notes it in
   // damaged; an error text, empty on success.
   std::string keepAside();
