@@ -27,6 +27,10 @@ constexpr auto kFirstRequest = std::chrono::seconds(10);
 constexpr auto kNextRequest = std::chrono::seconds(30);
 constexpr auto kReply = std::chrono::seconds(60);
 constexpr auto kCheckEvery = std::chrono::milliseconds(250);
+// Making a thread to see whether one can be made costs up to milliseconds
+// on a busy machine: it is done only once this many connections are open,
+// which a page alone never has.
+constexpr size_t kProbeFrom = 16;
 constexpr auto kThreadWait = std::chrono::seconds(5);
 constexpr auto kThreadRetry = std::chrono::milliseconds(10);
 
@@ -81,6 +85,10 @@ bool threadCanStart() {
 }  // namespace
 
 void awaitThread() {
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (openCount < kProbeFrom) return;
+  }
   steady::time_point end = steady::now() + kThreadWait;
   while (!threadCanStart() && steady::now() < end) {
     {
