@@ -32,11 +32,7 @@ TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
   ASSERT_TRUE(refused);
 
   // The change that held its pass when Quit began still reaches the save.
-  store::Item card;
-  card.Kind = "text";
-  card.Text = "accepted before quitting";
-  card.Sig = store::Sig("text", card.Text);
-  ASSERT_TRUE(history->Add({}, card));
+  ASSERT_TRUE(addText("accepted before quitting"));
   during.reset();
   quitter.join();
   EXPECT_NE(readFile(dataDir + "/history.json").find("accepted before quitting"), std::string::npos);
@@ -46,11 +42,7 @@ TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
 }
 
 TEST_F(ChangesTest, QuitTriesTheSaveAgainForSecondsThenSaysWhy) {
-  store::Item card;
-  card.Kind = "text";
-  card.Text = "waits for room";
-  card.Sig = store::Sig("text", card.Text);
-  ASSERT_TRUE(history->Add({}, card));
+  ASSERT_TRUE(addText("waits for room"));
   std::filesystem::create_directories(dataDir + "/history.json.tmp/in the way");
   auto start = std::chrono::steady_clock::now();
   std::string err = saveForQuit();

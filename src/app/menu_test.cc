@@ -157,11 +157,7 @@ TEST_F(MenuTest, CollectingItemCyclesThroughItsThreeTitles) {
 }
 
 TEST_F(MenuTest, QuitSavesTheHistoryFirst) {
-  store::Item card;
-  card.Kind = "text";
-  card.Text = "kept at quit";
-  card.Sig = store::Sig("text", card.Text);
-  ASSERT_TRUE(history->Add({}, card));
+  ASSERT_TRUE(addText("kept at quit"));
   onMenu(CB_TAG_QUIT);
   sim::drainMainQueue();
   EXPECT_TRUE(sim::quitRequested());
@@ -171,11 +167,7 @@ TEST_F(MenuTest, QuitSavesTheHistoryFirst) {
 // Runs in a process of its own, which it ends.
 TEST_F(MenuTest, QuitThatCannotSaveAlertsAndEndsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  store::Item card;
-  card.Kind = "text";
-  card.Text = "not saved";
-  card.Sig = store::Sig("text", card.Text);
-  ASSERT_TRUE(history->Add({}, card));
+  ASSERT_TRUE(addText("not saved"));
   std::filesystem::create_directories(dataDir + "/history.json.tmp/in the way");
   // The alert ("Vantory: ..." from the simulated desktop) comes first.
   EXPECT_EXIT(onMenu(CB_TAG_QUIT), testing::ExitedWithCode(1),

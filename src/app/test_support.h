@@ -48,6 +48,15 @@ class CoreTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
+  // Adds a text card as a copy would; false when the store refused it.
+  static bool addText(const std::string& text) {
+    store::Item card;
+    card.Kind = "text";
+    card.Text = text;
+    card.Sig = store::Sig("text", text);
+    return history->Add({}, card).has_value();
+  }
+
   std::string dir;
 };
 
