@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import {
-  chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
+  chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
   symlinkSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -126,6 +126,27 @@ test('a history that cannot be read ends the start with status 1 and the reason,
     assert.equal(statSync(outside).mode & 0o777, 0o755);
   } finally {
     rmSync(outside, { recursive: true, force: true });
+  }
+});
+
+test('a history of another owner that the program may not read ends the start the same way', async (t) => {
+  if (process.getuid() !== 0) return t.skip('needs root, to run the program as another user');
+  const user = 62000 + (process.pid % 1000);
+  const f = folder();
+  try {
+    for (const d of [f.dir, f.data, join(f.data, 'blobs')]) chownSync(d, user, user);
+    writeFileSync(join(f.data, 'history.json'), '[]', { mode: 0o600 });  // root's
+    const app = await start({ data: f.data, user });
+    try {
+      assert.equal(await app.exited, 1);
+      assert.match(app.stderr, /Could not open the history folder: open .*history\.json: Permission denied/);
+    } finally {
+      await app.stop();
+    }
+    assert.deepEqual(readdirSync(f.data).sort(), ['blobs', 'history.json']);
+    assert.equal(readFileSync(join(f.data, 'history.json'), 'utf8'), '[]');
+  } finally {
+    f.remove();
   }
 });
 
