@@ -23,6 +23,7 @@ DEB_PACKAGES = build-essential cmake pkg-config ccache \
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
   libx11-dev libx11-xcb-dev libxfixes-dev libxtst-dev libxi-dev \
   xvfb openbox dbus xclip xdotool \
+  sway xwayland wl-clipboard libwayland-dev libxkbcommon-dev libgtk-layer-shell-dev wayland-protocols \
   clang libclang-rt-14-dev
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)

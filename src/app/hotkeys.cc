@@ -1,6 +1,6 @@
 #include "app/hotkeys.h"
 
-#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -48,17 +48,24 @@ std::vector<shortcut> labelledChoices(const Words& w) {
       {"dbl_cmd", kDoubleTap, 1},   {"dbl_shift", kDoubleTap, 2},
   };
   std::vector<shortcut> list;
-  for (size_t i = 0; i < std::size(kChoices); i++)
-    list.push_back({kChoices[i].code, w.labels[i], kChoices[i].key, kChoices[i].mods});
+  for (const auto& c : kChoices) {
+    auto label = w.labels.find(c.code);
+    list.push_back({c.code, label != w.labels.end() ? label->second : "", c.key, c.mods});
+  }
   return list;
 }
 
 }  // namespace
 
 const std::vector<shortcut>& shortcuts() {
-  static const std::vector<shortcut> mac = labelledChoices(macWords());
-  static const std::vector<shortcut> desktop = labelledChoices(linuxWords());
-  return &words() == &linuxWords() ? desktop : mac;
+  static const std::map<std::string, std::vector<shortcut>> byDesktop = [] {
+    std::map<std::string, std::vector<shortcut>> all;
+    for (const Words& w : allWords()) all[w.desktop] = labelledChoices(w);
+    return all;
+  }();
+  static const std::vector<shortcut> unlabelled = labelledChoices(Words());
+  auto it = byDesktop.find(words().desktop);
+  return it != byDesktop.end() ? it->second : unlabelled;
 }
 
 std::string shortcutLabel() {

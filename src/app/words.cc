@@ -1,68 +1,84 @@
 #include "app/words.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/core.h"
 
 namespace app {
 namespace {
 
-const char* const kMacLabels[] = {
-    "` (the tilde key on its own)", "⌥Tab", "⇧⌘V", "⌥⌘V", "⌃⌘C", "⌃⌥V", "⌥V", "⌥Space",
-    "⌃Space", "F5 (the key on its own)", "⌃⌃ (Control twice, quickly)",
-    "⌥⌥ (Option twice, quickly)", "⌘⌘ (Command twice, quickly)", "⇧⇧ (Shift twice, quickly)",
+using json = nlohmann::ordered_json;
+
+// The core's entries of the table, by the members that hold them.
+const struct {
+  const char* name;
+  std::string Words::*member;
+} kCore[] = {
+    {"pressToPaste", &Words::pressToPaste},
+    {"allowPaste", &Words::allowPaste},
+    {"historyRefused", &Words::historyRefused},
+    {"shortcutRefused", &Words::shortcutRefused},
+    {"stackShortcut", &Words::stackShortcut},
+    {"machine", &Words::machine},
+    {"aiTooLong", &Words::aiTooLong},
+    {"addModifier", &Words::addModifier},
+    {"commandAlone", &Words::commandAlone},
+    {"stackTaken", &Words::stackTaken},
+    {"permissionPage", &Words::permissionPage},
 };
 
-const char* const kLinuxLabels[] = {
-    "` (the tilde key on its own)", "Alt+Tab", "Shift+Super+V", "Alt+Super+V", "Ctrl+Super+C",
-    "Ctrl+Alt+V", "Alt+V", "Alt+Space", "Ctrl+Space", "F5 (the key on its own)",
-    "Ctrl Ctrl (Ctrl twice, quickly)", "Alt Alt (Alt twice, quickly)",
-    "Super Super (Super twice, quickly)", "Shift Shift (Shift twice, quickly)",
-};
+// The text of an entry for a desktop: its own, else that of the desktop it
+// follows, and so on.
+std::string textOf(const json& entry, const json& desktops, std::string desktop) {
+  for (size_t hops = 0; hops <= desktops.size() && !desktop.empty(); hops++) {
+    auto own = entry.find(desktop);
+    if (own != entry.end() && own->is_string()) return own->get<std::string>();
+    auto next = desktops.find(desktop);
+    desktop = next != desktops.end() && next->is_string() ? next->get<std::string>() : "";
+  }
+  return "";
+}
+
+std::vector<Words> readTable() {
+  std::vector<Words> all;
+  try {
+    std::string_view text = wordsTable();
+    json table = json::parse(text.begin(), text.end());
+    const json& desktops = table.at("desktops");
+    for (const auto& desktop : desktops.items()) {
+      Words w;
+      w.desktop = desktop.key();
+      for (const auto& field : kCore)
+        w.*field.member = textOf(table.at("core").at(field.name), desktops, w.desktop);
+      for (const auto& label : table.at("shortcuts").items())
+        w.labels[label.key()] = textOf(label.value(), desktops, w.desktop);
+      all.push_back(std::move(w));
+    }
+  } catch (const json::exception&) {
+    // The table is built in and tested; a broken one leaves the words empty.
+  }
+  return all;
+}
 
 }  // namespace
 
-const Words& macWords() {
-  static const Words words = {
-      "Copied. Press ⌘V to paste.",
-      "Copied. To paste by itself, allow Vantory under Accessibility in System Settings.",
-      "macOS did not accept the shortcut for the history. Another app may be using it. "
-      "Choose a different one in Settings.",
-      "macOS did not accept that shortcut; another app or macOS itself is using it. "
-      "Your earlier shortcut is still in place.",
-      "⌃⌘V",
-      "Mac",
-      "The AI on the Mac can take about ",
-      "Add ⌘, ⌥ or ⌃ to the key. A letter or number on its own could no longer be typed.",
-      "⌘ with one key is used by almost every app (copy, paste, quit). Add ⇧, ⌥ or ⌃ to it.",
-      "⌃⌘V is this app's own shortcut for the paste stack. Choose another.",
-      "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
-      kMacLabels,
-  };
-  return words;
+const std::vector<Words>& allWords() {
+  static const std::vector<Words> all = readTable();
+  return all;
 }
 
-const Words& linuxWords() {
-  static const Words words = {
-      "Copied. Press Ctrl+V to paste.",
-      "Copied. This desktop does not let Vantory type, so press Ctrl+V to paste.",
-      "The desktop did not accept the shortcut for the history. Another program may be using "
-      "it. Choose a different one in Settings.",
-      "The desktop did not accept that shortcut; another program or the desktop itself is "
-      "using it. Your earlier shortcut is still in place.",
-      "Ctrl+Super+V",
-      "Linux",
-      "The AI on this computer can take about ",
-      "Add Super, Alt or Ctrl to the key. A letter or number on its own could no longer be "
-      "typed.",
-      "Super with one key belongs to the desktop's own shortcuts. Add Shift, Alt or Ctrl to it.",
-      "Ctrl+Super+V is this app's own shortcut for the paste stack. Choose another.",
-      // The keystroke needs the display's XTEST, which no desktop setting
-      // switches on: there is no page to open.
-      "",
-      kLinuxLabels,
-  };
-  return words;
+const Words& wordsFor(const std::string& desktop) {
+  static const Words none;
+  const Words* mac = &none;
+  for (const Words& w : allWords()) {
+    if (w.desktop == desktop) return w;
+    if (w.desktop == "mac") mac = &w;
+  }
+  return *mac;
 }
 
-const Words& words() { return desktopBackend ? linuxWords() : macWords(); }
+std::string desktopName() { return desktopBackend ? "linux" : "mac"; }
+
+const Words& words() { return wordsFor(desktopName()); }
 
 }  // namespace app

@@ -1,13 +1,18 @@
-// The core's words that name the desktop it runs on, one table per
-// platform: the Mac's (spoken under the simulated backend) and the Linux
-// desktop's (under the desktop backend: Super, Ctrl, Alt and Shift, the
-// tray, the desktop's settings). Pick by the backend that runs.
+// The core's words that name the desktop it runs on, read from the one
+// table of words per desktop (src/words.json) that the page reads too: the
+// Mac's (spoken under the simulated backend), the Linux desktop's (Super,
+// Ctrl, Alt and Shift, the tray, the desktop's settings) and the Wayland
+// desktop's, which speaks the Linux words unless it has its own.
 #pragma once
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace app {
 
 struct Words {
+  std::string desktop;         // its key in the table: "mac", "linux", "wayland"
   std::string pressToPaste;    // the card is copied; pasting straight away is off
   std::string allowPaste;      // the card is copied; the keystroke cannot be sent
   std::string historyRefused;  // alert: the history shortcut was refused at start
@@ -19,13 +24,20 @@ struct Words {
   std::string commandAlone;    // a recorded ⌘ with one key
   std::string stackTaken;      // a recorded ⌃⌘V
   std::string permissionPage;  // the settings page where pasting by itself is allowed; none on Linux
-  // The labels of the history shortcut choices, by their codes, in order.
-  const char* const* labels;
+  // The labels of the history shortcut's choices, by their codes.
+  std::map<std::string, std::string> labels;
 };
 
-const Words& macWords();
-const Words& linuxWords();
-// The table of the backend that runs.
+// Every desktop of the table, in the table's order of keys.
+const std::vector<Words>& allWords();
+// The words of a desktop by its key; the Mac's for a key not in the table.
+const Words& wordsFor(const std::string& desktop);
+// The key of the desktop that runs: "linux" under the desktop backend, else "mac".
+std::string desktopName();
+// The words of the desktop that runs.
 const Words& words();
+
+// The table itself, as built into the program.
+std::string_view wordsTable();
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/words.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/core.h"
 #include "app/hotkeys.h"
 #include "app/paste.h"
@@ -51,15 +53,48 @@ TEST_F(WordsTest, OneTablePerPlatform) {
 }
 
 TEST_F(WordsTest, EveryLinuxMessageNamesNoMac) {
-  const Words& w = linuxWords();
-  for (const std::string& text : {w.pressToPaste, w.allowPaste, w.historyRefused,
-                                  w.shortcutRefused, w.stackShortcut, w.aiTooLong, w.addModifier,
-                                  w.commandAlone, w.stackTaken}) {
-    for (const char* mac : {"Mac", "⌘", "⌥", "⌃", "⇧", "System Settings", "Accessibility"})
-      EXPECT_EQ(text.find(mac), std::string::npos) << text;
+  for (const char* desktop : {"linux", "wayland"}) {
+    const Words& w = wordsFor(desktop);
+    for (const std::string& text : {w.pressToPaste, w.allowPaste, w.historyRefused,
+                                    w.shortcutRefused, w.stackShortcut, w.aiTooLong,
+                                    w.addModifier, w.commandAlone, w.stackTaken}) {
+      for (const char* mac : {"Mac", "⌘", "⌥", "⌃", "⇧", "System Settings", "Accessibility"})
+        EXPECT_EQ(text.find(mac), std::string::npos) << text;
+    }
+    ASSERT_EQ(w.labels.size(), shortcuts().size());
+    for (const auto& label : w.labels) EXPECT_EQ(label.second.find("⌘"), std::string::npos);
   }
-  for (size_t i = 0; i < shortcuts().size(); i++)
-    EXPECT_EQ(std::string(w.labels[i]).find("⌘"), std::string::npos);
+}
+
+// Wayland speaks the Linux words until it has its own; a desktop the table
+// does not know speaks the Mac's.
+TEST(WordsTable, DesktopsFollowTheirFallbacks) {
+  EXPECT_EQ(wordsFor("wayland").pressToPaste, wordsFor("linux").pressToPaste);
+  EXPECT_EQ(wordsFor("wayland").labels, wordsFor("linux").labels);
+  EXPECT_EQ(wordsFor("wayland").desktop, "wayland");
+  EXPECT_EQ(&wordsFor("beos"), &wordsFor("mac"));
+  ASSERT_EQ(allWords().size(), 3u);
+}
+
+// Every entry, the page's too, has the Mac's and the Linux desktop's text,
+// so that no desktop falls back on the other's words; every desktop follows
+// one the table has.
+TEST(WordsTable, EveryEntryHasTheMacAndTheLinuxWords) {
+  std::string_view text = wordsTable();
+  auto table = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  ASSERT_FALSE(table.is_discarded());
+  for (const auto& desktop : table["desktops"].items()) {
+    const std::string follows = desktop.value();
+    EXPECT_TRUE(follows.empty() || table["desktops"].contains(follows)) << desktop.key();
+  }
+  for (const char* part : {"core", "shortcuts", "keys", "page"}) {
+    ASSERT_TRUE(table[part].is_object()) << part;
+    for (const auto& entry : table[part].items()) {
+      for (const char* desktop : {"mac", "linux"})
+        EXPECT_TRUE(entry.value().contains(desktop) && entry.value()[desktop].is_string())
+            << part << "." << entry.key() << " has no " << desktop << " text";
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/keeping.h"
 #include "app/login.h"
 #include "app/templates.h"
+#include "app/words.h"
 #include "bridge.h"
 #include "store/json_text.h"
 #include "tools/text.h"
@@ -202,7 +203,7 @@ appState currentState() {
   s.Shortcuts = app::shortcuts();
   s.Shortcut = app::shortcutLabel();  // takes appLock itself
   s.Trusted = cbTrusted(0) != 0;
-  s.Desktop = app::desktopBackend ? "linux" : "mac";
+  s.Desktop = app::desktopName();
   s.Login = app::loginItem();
   std::tie(s.Total, s.PinnedN) = app::history->Count();
   s.Stats = app::history->Stats();

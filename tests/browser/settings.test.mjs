@@ -362,3 +362,34 @@ test('under the Linux desktop no text of the page names the Mac', async () => {
     await page.close();
   }
 });
+
+// Wherever the page names a key, a Linux user reads the name on the
+// keyboard: Enter, Backspace, Ctrl+Alt+C. The Wayland desktop speaks the
+// Linux words.
+test('under the Linux desktop, as under Wayland, keys go by their Linux names', async () => {
+  const id = await addCard(env.app, 'Dear {name}');
+  await api(env.app, 'do', { what: 'pin', id });
+  for (const desktop of ['linux', 'wayland']) {
+    const panel = await openPage(env, '&view=panel&desktop=' + desktop);
+    await panel.waitForSelector('.card');
+    assert.deepEqual(await texts(panel, '.hints span'), ['Enter paste', 'Shift+Enter paste as plain text',
+      'Ctrl+1–9 quick paste', 'space look', 'Ctrl+P pin', 'Ctrl+B board', 'Ctrl+K AI',
+      'Ctrl+M or the round tick: choose several', 'Ctrl+S paste stack', 'Ctrl+Backspace delete', 'tab next board',
+      'Ctrl+, settings', 'esc close'], desktop);
+    await panel.keyboard.press('Enter');
+    await panel.waitForSelector('.dlg');
+    assert.deepEqual([await panel.textContent('.dlg h3'), await panel.textContent('.dlg .hint')],
+      ['Fill in, then press Enter', 'Enter paste · esc cancel'], desktop);
+    await panel.keyboard.press('Escape');
+    await panel.close();
+
+    const page = await openPage(env, '&view=settings&desktop=' + desktop, { width: 940, height: 680 });
+    await page.waitForFunction(() => document.querySelector('.ver').textContent === 'Version 0.5.0');
+    assert.deepEqual(await texts(page, '.keys kbd'), ['← →', 'Enter', 'Shift+Enter', 'Ctrl+1–9', 'Ctrl+T', 'space',
+      'Ctrl+P', 'Ctrl+B', 'Ctrl+Alt+1', 'Ctrl+Alt+9', 'Ctrl+K', 'Ctrl+M', 'Enter', 'Ctrl+Backspace'], desktop);
+    await page.click('button >> text=Record my own…');
+    assert.equal(await page.textContent('.recording'), 'Press the keys now, for example Ctrl+Alt+C. Esc cancels.');
+    await page.keyboard.press('Escape');
+    await page.close();
+  }
+});

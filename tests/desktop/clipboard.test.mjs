@@ -2,7 +2,6 @@
 // are not kept, and a card put back on the clipboard serves every form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -22,7 +21,10 @@ after(async () => {
 const cards = async () => (await api(app, 'list', {})).items;
 const cardWith = (preview) =>
   waitFor(async () => (await cards()).find((c) => c.preview === preview), 15000);
-const png = execFileSync('convert', ['-size', '7x5', 'xc:red', 'png:-']);
+// A red picture of 7x5 pixels.
+const png = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAcAAAAFCAIAAAAG+GGPAAAAEklEQVR4nGP4z8CAibAIUUUUAKEvIt57lX2fAAAAAElFTkSuQmCC',
+  'base64');
 
 test('a text copied with xclip becomes a card', async () => {
   const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {

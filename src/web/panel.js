@@ -1,0 +1,583 @@
+// The history panel: the bar with the search, tabs and information, the
+// strip of cards, the key hints, the look view; acting on cards by keyboard,
+// mouse and drag; cbOpen and cbRefresh, which the shell calls.
+
+const BLANK = /\{([A-Za-z][A-Za-z0-9 _-]{0,30})\}/g;
+const PIN_SVG = '<svg viewBox="0 0 16 16"><path d="M6 1.8h4l-.6 4.4 2.6 2.3v1.2H8.7V15L8 15.7 7.3 15V9.7H4V8.5l2.6-2.3z" stroke-linejoin="round"/></svg>';
+const SEARCH_SVG = '<svg viewBox="0 0 16 16" fill="none" stroke-width="1.8" stroke-linecap="round"><circle cx="7" cy="7" r="4.8"/><path d="M10.6 10.6 14 14"/></svg>';
+
+const P = {
+  search: '',
+  tab: 0,
+  cards: [],
+  total: 0,
+  sel: 0,
+  chosen: [],      // card ids in the order chosen
+  look: null,      // { id } while the look view is open
+  dlg: null,       // the open dialog, or null
+  full: new Map(), // whole texts fetched ahead for dragging
+  aiLang: '',
+  listSeq: 0,      // the newest list request
+  shownSeq: 0,     // the newest list reply drawn
+  hover: null,
+};
+
+let panelEl, searchEl, imeEl, tabsEl, infoEl, stripEl, lookEl, veilEl;
+
+function buildPanel() {
+  panelEl = el('div');
+  panelEl.id = 'panel';
+  const bar = el('div', 'bar');
+  searchEl = el('div', 'search');
+  tabsEl = el('div', 'tabs');
+  infoEl = el('div', 'info');
+  bar.append(searchEl, tabsEl, infoEl);
+  stripEl = el('div', 'strip');
+  lookEl = el('div', 'look');
+  lookEl.hidden = true;
+  veilEl = el('div', 'veil');
+  veilEl.hidden = true;
+  // Holds the keyboard focus, so that an input method can compose the
+  // search (Chinese, Japanese, Korean); plain keys never reach it.
+  imeEl = el('input', 'ime');
+  imeEl.setAttribute('aria-label', 'Search');
+  imeEl.autocomplete = 'off';
+  imeEl.spellcheck = false;
+  imeEl.addEventListener('input', (e) => (e.isComposing ? drawSearch(imeEl.value) : takeComposed()));
+  imeEl.addEventListener('compositionend', takeComposed);
+  panelEl.append(bar, stripEl, keyHints(), lookEl, veilEl, imeEl);
+  document.body.append(panelEl);
+
+  tabsEl.addEventListener('click', (e) => {
+    const t = e.target.closest('.tab');
+    if (!t || P.dlg) return;
+    P.tab = Number(t.dataset.i);
+    closeLook();
+    load(false);
+  });
+  stripEl.addEventListener('click', onCardClick);
+  stripEl.addEventListener('wheel', onWheel, { passive: false });
+  stripEl.addEventListener('mouseover', onHover);
+  stripEl.addEventListener('dragstart', onDragStart);
+  document.addEventListener('keydown', onPanelKey);
+}
+
+// The line of key hints under the strip.
+function keyHints() {
+  const hints = el('div', 'hints');
+  for (const h of ['[enter] paste', '[shift+enter] paste as plain text', '[quickPaste] quick paste', '[space] look',
+    '[primary+P] pin', '[primary+B] board', '[primary+K] AI', '[primary+M] or the round tick: choose several',
+    '[primary+S] paste stack', '[primary+backspace] delete', '[tab] next board', '[primary+,] settings', '[esc] close']) {
+    const s = el('span');
+    s.append(caps(h));
+    hints.append(s);
+  }
+  return hints;
+}
+
+function tabList() {
+  const boards = settings().boards || [];
+  return [{ label: 'All' }, { label: 'Pinned', pinned: true }, ...boards.map((b) => ({ label: b, board: b }))];
+}
+
+function currentTab() {
+  const tabs = tabList();
+  if (P.tab >= tabs.length || P.tab < 0) P.tab = 0;
+  return tabs[P.tab];
+}
+
+const aiUsable = () => !!(S && S.aiReady && settings().ai);
+const hasText = (c) => c.kind === 'text' || !!c.words;
+
+// A text card's preview is its whole text when nothing was trimmed or cut
+// from it: then it has as many characters as the card.
+const previewWhole = (c) => c.kind === 'text' && chars(c.preview) === c.chars;
+
+// Reloads the strip; keep holds the selected card by its id, or, when that
+// card is gone, the place given in at.
+async function load(keep, at = 0) {
+  const tab = currentTab();
+  const seq = ++P.listSeq;
+  const r = await call('list', { q: P.search, pinned: !!tab.pinned, board: tab.board || '' });
+  // A reply older than one already drawn would show the strip for an older search.
+  if (!r.ok || seq < P.shownSeq) return;
+  P.shownSeq = seq;
+  const before = keep ? P.cards[P.sel] : null;
+  P.cards = Array.isArray(r.items) ? r.items : [];
+  P.total = Number(r.total) || 0;
+  if (before) {
+    const i = P.cards.findIndex((c) => c.id === before.id);
+    P.sel = i >= 0 ? i : at;
+  } else {
+    P.sel = 0;
+  }
+  if (P.sel > P.cards.length - 1) P.sel = Math.max(0, P.cards.length - 1);
+  const listed = new Set(P.cards.map((c) => c.id));
+  P.chosen = P.chosen.filter((id) => listed.has(id));
+  drawPanel();
+}
+
+function infoText() {
+  let prefix = '';
+  if (P.chosen.length) prefix = P.chosen.length + ' chosen: ' + chord('enter') + ' pastes them as one · ';
+  else if (S && S.collecting) prefix = 'Collecting: ' + (S.stackLeft || 0) + ' in the stack · ';
+  else if (S && S.stackLeft > 0) prefix = 'Paste stack: ' + S.stackLeft + ' left (' + chord('control+command+V') + ') · ';
+  const n = P.cards.length;
+  const count = n < P.total ? n + ' of ' + P.total : P.total + plural(P.total, ' card', ' cards');
+  return prefix + count;
+}
+
+function emptyText() {
+  const tab = currentTab();
+  if (P.search) return 'Nothing matches “' + P.search + '”.';
+  if (tab.board) return 'Nothing on this board yet. Press ' + chord('primary+B') + ' on a card to put it here.';
+  if (tab.pinned) return 'No pinned cards yet. Press ' + chord('primary+P') + ' on a card to pin it.';
+  return 'Nothing copied yet. Copy something and it appears here.';
+}
+
+// The search, with the text an input method is still composing.
+function drawSearch(composing) {
+  searchEl.innerHTML = SEARCH_SVG;
+  if (P.search || composing) {
+    searchEl.append(el('span', 'q', P.search));
+    if (composing) searchEl.append(el('span', 'pre', composing));
+    searchEl.append(el('span', 'caret'));
+  } else {
+    searchEl.append(el('span', 'ph', 'Type to search'));
+  }
+}
+
+// Text that an input method finished goes into the search.
+function takeComposed() {
+  const text = imeEl.value;
+  imeEl.value = '';
+  if (text) setSearch(P.search + text);
+  else drawSearch('');
+}
+
+function keepFocus() {
+  if (!P.dlg && document.activeElement !== imeEl) imeEl.focus({ preventScroll: true });
+}
+
+function drawPanel() {
+  if (!panelEl) return;
+  applyLook();
+  const tab = currentTab();
+  drawSearch(imeEl.value);
+  tabsEl.replaceChildren(...tabList().map((t, i) => {
+    const b = el('button', 'tab' + (t === tab || i === P.tab ? ' on' : ''), t.label);
+    b.dataset.i = i;
+    b.tabIndex = -1;
+    return b;
+  }));
+  infoEl.textContent = infoText();
+  if (!P.cards.length) {
+    drawing++;
+    stripEl.replaceChildren(el('div', 'empty', emptyText()));
+  } else {
+    drawCards();
+  }
+  showSelected();
+}
+
+// The cards in view come first, at once; the rest follow a few frames later
+// so that a long strip shows without waiting for cards out of sight.
+let drawing = 0;
+function drawCards() {
+  const gen = ++drawing;
+  const first = Math.max(24, P.sel + 12);
+  stripEl.innerHTML = P.cards.slice(0, first).map(cardHTML).join('');
+  const more = (from) => {
+    if (gen !== drawing || from >= P.cards.length) return;
+    const to = from + 60;
+    stripEl.insertAdjacentHTML('beforeend', P.cards.slice(from, to).map((c, k) => cardHTML(c, from + k)).join(''));
+    if (P.sel >= from && P.sel < to) showSelected();
+    requestAnimationFrame(() => more(to));
+  };
+  requestAnimationFrame(() => more(first));
+}
+
+function kindLabel(c) {
+  if (c.shot) return 'Screenshot';
+  if (c.kind === 'image') return 'Image';
+  if (c.kind === 'files') {
+    const n = (c.files || []).length;
+    return n > 1 ? n + ' files' : 'File';
+  }
+  if (c.blanks && c.blanks.length) return 'Fill-in';
+  return 'Text';
+}
+
+function age(ts) {
+  const s = Math.max(0, Math.floor(Date.now() / 1000 - (Number(ts) || 0)));
+  if (s < 60) return 'now';
+  if (s < 3600) return Math.floor(s / 60) + ' min';
+  if (s < 86400) return Math.floor(s / 3600) + ' h';
+  return Math.floor(s / 86400) + ' d';
+}
+
+const folderOf = (path) => {
+  const i = path.lastIndexOf('/');
+  return i > 0 ? path.slice(0, i) : '/';
+};
+const baseName = (path) => path.slice(path.lastIndexOf('/') + 1) || path;
+const imgURL = (id) => '/img/' + encodeURIComponent(id) + '?k=' + encodeURIComponent(KEY);
+
+function footText(c) {
+  if (c.board) return c.board;
+  if (c.kind === 'image') return (c.w || 0) + ' × ' + (c.h || 0) + (c.words ? ' · words read' : '');
+  if (c.kind === 'files') return Array.from(folderOf((c.files || [''])[0] || '')).slice(-28).join('');
+  return fmt(c.chars) + plural(c.chars, ' character', ' characters') + (c.rich ? ' · formatted' : '');
+}
+
+// A long strip is drawn from one piece of markup: far quicker than making
+// each element by hand. Every text from the core goes through esc.
+const esc = (t) => String(t).replace(/[&<>"']/g, (ch) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[ch]);
+
+function footButton(act, text, title) {
+  return `<button class="fb" data-act="${act}" title="${title}" tabindex="-1">${text}</button>`;
+}
+
+function bodyHTML(c) {
+  if (c.kind === 'image') {
+    return `<div class="body pic"><img loading="lazy" draggable="false" alt="" src="${esc(imgURL(c.id))}"></div>`;
+  }
+  if (c.kind === 'files') {
+    return '<div class="body files">' + (c.files || []).map((f) => `<div>${esc(baseName(f))}</div>`).join('') + '</div>';
+  }
+  const text = c.preview || '';
+  if (!c.pinned) return `<div class="body">${esc(text)}</div>`;
+  let html = '';
+  let last = 0;
+  for (const m of text.matchAll(BLANK)) {
+    html += esc(text.slice(last, m.index)) + `<span class="blank">${esc(m[1])}</span>`;
+    last = m.index + m[0].length;
+  }
+  return `<div class="body">${html}${esc(text.slice(last))}</div>`;
+}
+
+// The badges of the first nine cards: the chords that paste them.
+const QUICK_BADGES = [1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => esc(chord('primary+' + n)));
+
+function cardHTML(c, i) {
+  const chosenAt = P.chosen.indexOf(c.id);
+  const cls = 'card' + (i === P.sel ? ' sel' : '') + (chosenAt >= 0 ? ' chosen' : '');
+  const meta = esc(footText(c));
+  return `<div class="${cls}" data-i="${i}" draggable="${c.kind !== 'image'}"><div class="head">` +
+    `<button class="tick${chosenAt >= 0 ? ' on' : ''}" data-act="choose" title="Choose this card, to paste several as one" tabindex="-1">${chosenAt >= 0 ? chosenAt + 1 : ''}</button>` +
+    (i < 9 ? `<span class="cmdn">${QUICK_BADGES[i]}</span>` : '') +
+    `<span class="kind">${esc(kindLabel(c))}</span><span class="app" title="${esc(c.app || '')}">${esc(c.app || '')}</span>` +
+    (c.stack > 0 ? `<span class="stk" title="Place in the paste stack">${Number(c.stack)}</span>` : '') +
+    `<span class="age">${age(c.ts)}</span>` +
+    `<button class="pin${c.pinned ? ' on' : ''}" data-act="pin" title="${c.pinned ? 'Unpin' : 'Pin'}" tabindex="-1">${PIN_SVG}</button>` +
+    '</div>' + bodyHTML(c) +
+    `<div class="foot"><span class="meta" title="${meta}">${meta}</span>` +
+    (aiUsable() && hasText(c) ? footButton('ai', 'AI', 'AI: fix, rewrite, translate, pull out details') : '') +
+    (hasText(c) ? footButton('tool', 'T', 'Change the text: capitals, tidy, sort, pull out links, edit by hand') : '') +
+    footButton('plain', 'Aa', 'Paste as plain text') + footButton('delete', '✕', 'Delete') + '</div></div>';
+}
+
+// Marks the selected card and scrolls it into view, as little as needed.
+function showSelected() {
+  for (const c of stripEl.querySelectorAll('.card.sel')) c.classList.remove('sel');
+  const card = stripEl.children[P.sel];
+  if (!card || !card.classList.contains('card')) return;
+  card.classList.add('sel');
+  const s = stripEl.getBoundingClientRect();
+  const r = card.getBoundingClientRect();
+  const pad = 14;
+  if (r.left < s.left + pad) stripEl.scrollLeft -= s.left + pad - r.left;
+  else if (r.right > s.right - pad) stripEl.scrollLeft += r.right - (s.right - pad);
+}
+
+// Shows the chosen cards again without drawing the strip anew.
+function markChosen() {
+  for (const card of stripEl.querySelectorAll('.card')) {
+    const at = P.chosen.indexOf(P.cards[Number(card.dataset.i)].id);
+    card.classList.toggle('chosen', at >= 0);
+    const tick = card.querySelector('.tick');
+    tick.classList.toggle('on', at >= 0);
+    tick.textContent = at >= 0 ? String(at + 1) : '';
+  }
+  infoEl.textContent = infoText();
+}
+
+function select(i) {
+  if (!P.cards.length) return;
+  P.sel = Math.max(0, Math.min(i, P.cards.length - 1));
+  showSelected();
+  if (P.look) openLook();
+}
+
+// ---------------------------------------------------------------- acting on cards
+
+async function act(action, i) {
+  const c = P.cards[i];
+  if (!c) return;
+  // A paste while cards are chosen pastes them all; paste as plain text
+  // keeps to its own card.
+  if (action === 'paste' && P.chosen.length) {
+    const ids = P.chosen.slice();
+    P.chosen = [];
+    markChosen();
+    call('do', { what: 'pasteMany', ids });
+    return;
+  }
+  switch (action) {
+    case 'paste':
+      if (c.blanks && c.blanks.length) openBlanks(c);
+      else call('do', { what: 'paste', id: c.id });
+      return;
+    case 'plain':
+      call('do', { what: 'pastePlain', id: c.id });
+      return;
+    case 'choose': {
+      const at = P.chosen.indexOf(c.id);
+      if (at >= 0) P.chosen.splice(at, 1);
+      else P.chosen.push(c.id);
+      markChosen();
+      return;
+    }
+    case 'board': openBoard(c); return;
+    case 'ai': openAI(c); return;
+    case 'tool': openTools(c); return;
+    case 'pin':
+    case 'delete':
+    case 'stack':
+      await call('do', { what: action, id: c.id });
+      // After a delete the card that took its place is selected.
+      load(true, i);
+  }
+}
+
+function onCardClick(e) {
+  if (P.dlg) return;
+  const card = e.target.closest('.card');
+  if (!card) return;
+  const i = Number(card.dataset.i);
+  select(i);
+  const button = e.target.closest('[data-act]');
+  if (button) act(button.dataset.act, i);
+  else act(commandKey(e) ? 'choose' : 'paste', i);
+  keepFocus();
+}
+
+function onWheel(e) {
+  if (Math.abs(e.deltaY) <= Math.abs(e.deltaX)) return;
+  e.preventDefault();
+  stripEl.scrollLeft += e.deltaMode === 1 ? e.deltaY * 16 : e.deltaY;
+}
+
+// Over a long text card, its whole text is fetched ahead for dragging.
+function onHover(e) {
+  const card = e.target.closest('.card');
+  if (!card || card === P.hover) return;
+  P.hover = card;
+  const c = P.cards[Number(card.dataset.i)];
+  if (!c || c.kind !== 'text' || previewWhole(c) || P.full.has(c.id)) return;
+  P.full.set(c.id, null);  // asked for
+  call('full', { id: c.id }, () => false).then((r) => {
+    if (r.ok && typeof r.text === 'string') P.full.set(c.id, r.text);
+    else P.full.delete(c.id);
+  });
+}
+
+// A file address: the path escaped as a URI; # and ? are escaped too, as they
+// would otherwise end the path.
+const fileURL = (path) => 'file://' + encodeURI(path).replace(/#/g, '%23').replace(/\?/g, '%3F');
+
+function onDragStart(e) {
+  const card = e.target.closest('.card');
+  const c = card && P.cards[Number(card.dataset.i)];
+  if (!c || c.kind === 'image') {
+    e.preventDefault();
+    return;
+  }
+  const dt = e.dataTransfer;
+  if (c.kind === 'files') {
+    const files = c.files || [];
+    dt.setData('text/uri-list', files.map(fileURL).join('\r\n'));
+    dt.setData('text/plain', files.join('\n'));
+  } else {
+    // A shortened preview is never dragged out as if it were the text.
+    const text = previewWhole(c) ? c.preview : P.full.get(c.id);
+    if (typeof text !== 'string') {
+      e.preventDefault();
+      return;
+    }
+    dt.setData('text/plain', text);
+  }
+  dt.effectAllowed = 'copy';
+}
+
+// ---------------------------------------------------------------- keyboard
+
+function digitOf(e) {
+  const m = /^(?:Digit|Numpad)([0-9])$/.exec(e.code || '');
+  if (m) return Number(m[1]);
+  return /^[0-9]$/.test(e.key) ? Number(e.key) : -1;
+}
+
+// The letter of the key, by its place on the keyboard as with the digits,
+// so that shortcuts work under any layout.
+function letterOf(e) {
+  const m = /^Key([A-Z])$/.exec(e.code || '');
+  if (m) return m[1].toLowerCase();
+  return e.key.length === 1 ? e.key.toLowerCase() : '';
+}
+
+function onPanelKey(e) {
+  if (e.isComposing) return;
+  if (P.dlg) {
+    dialogKey(e);
+    return;
+  }
+  if (commandKey(e)) {
+    if (!panelCommand(e)) return;
+  } else if (e.ctrlKey) {
+    return;
+  } else if (!panelKey(e)) {
+    return;
+  }
+  e.preventDefault();
+  e.stopPropagation();
+}
+
+// ⌘ with a key; false leaves it to the system.
+function panelCommand(e) {
+  if (DESKTOP === 'mac' && e.ctrlKey) return false;
+  const d = digitOf(e);
+  if (d >= 1) {
+    const n = d - 1;
+    select(Math.min(n, P.cards.length - 1));
+    if (P.cards[n]) act('paste', n);
+    return true;
+  }
+  if (e.key === 'Backspace' || e.key === 'Delete') {
+    act('delete', P.sel);
+    return true;
+  }
+  if (e.key === ',' || e.code === 'Comma') {
+    call('do', { what: 'settings' });
+    return true;
+  }
+  const action = { p: 'pin', b: 'board', k: 'ai', t: 'tool', m: 'choose', s: 'stack' }[letterOf(e)];
+  if (!action) return false;
+  act(action, P.sel);
+  return true;
+}
+
+// A key without ⌘ or Control; false when it is not the panel's.
+function panelKey(e) {
+  switch (e.key) {
+    case 'Escape':
+      escape();
+      return true;
+    case 'ArrowRight':
+    case 'ArrowDown':
+      select(P.sel + 1);
+      return true;
+    case 'ArrowLeft':
+    case 'ArrowUp':
+      select(P.sel - 1);
+      return true;
+    case 'Enter':
+      act(e.shiftKey ? 'plain' : 'paste', P.sel);
+      return true;
+    case 'Tab': {
+      const n = tabList().length;
+      currentTab();  // falls back to All when the boards shrank
+      P.tab = (P.tab + (e.shiftKey ? n - 1 : 1)) % n;
+      closeLook();
+      load(false);
+      return true;
+    }
+    case 'Backspace':
+      if (P.search) setSearch(Array.from(P.search).slice(0, -1).join(''));
+      return true;
+    case ' ':
+      if (!P.search) {
+        if (P.look) closeLook();
+        else openLook();
+        return true;
+      }
+      break;
+  }
+  if (Array.from(e.key).length !== 1) return false;
+  setSearch(P.search + e.key);
+  return true;
+}
+
+function setSearch(text) {
+  P.search = text;
+  closeLook();
+  load(false);
+}
+
+function escape() {
+  if (P.look) closeLook();
+  else if (P.chosen.length) {
+    P.chosen = [];
+    markChosen();
+  } else if (P.search) setSearch('');
+  else call('do', { what: 'hide' });
+}
+
+// ---------------------------------------------------------------- look view
+
+async function openLook() {
+  const c = P.cards[P.sel];
+  if (!c) return;
+  const look = { id: c.id };
+  P.look = look;
+  lookEl.replaceChildren();
+  lookEl.hidden = false;
+  panelEl.classList.add('looking');
+  lookEl.scrollTop = 0;
+  if (c.kind === 'image') {
+    const img = el('img');
+    img.src = imgURL(c.id);
+    img.alt = '';
+    lookEl.append(img);
+  } else if (c.kind === 'files') {
+    lookEl.textContent = (c.files || []).join('\n');
+  } else {
+    lookEl.textContent = c.preview || '';
+    const r = await call('full', { id: c.id }, () => P.look === look);
+    if (P.look !== look) return;
+    lookEl.textContent = r.ok && typeof r.text === 'string' ? r.text : '';
+    lookEl.scrollTop = 0;
+  }
+}
+
+function closeLook() {
+  P.look = null;
+  if (lookEl) {
+    panelEl.classList.remove('looking');
+    lookEl.hidden = true;
+    lookEl.replaceChildren();
+  }
+}
+
+// ---------------------------------------------------------------- shell entry points
+
+async function cbOpen(board) {
+  closeDialog();
+  closeLook();
+  P.search = '';
+  P.sel = 0;
+  P.chosen = [];
+  P.full.clear();
+  stripEl.scrollLeft = 0;
+  imeEl.value = '';
+  keepFocus();
+  await call('state');
+  const i = tabList().findIndex((t) => t.board !== undefined && t.board === board);
+  P.tab = board && i >= 0 ? i : 0;
+  await load(false);
+}
+
+function cbRefresh() {
+  if (P.dlg) return;
+  load(true);
+}

@@ -1,0 +1,220 @@
+// The Wayland backend's parts against a real compositor (headless sway):
+// the data-control clipboard reads every form of a copy and keeps secrets
+// apart, serves what it writes and keeps a copy its owner left; the
+// virtual keyboard pastes in the user's layout; sway runs our bindings.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { root, waitFor } from '../lib.mjs';
+import { startWayland } from './wayland.mjs';
+
+// A 1x1 PNG.
+const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+const b64 = (text) => Buffer.from(text).toString('base64');
+const text = (b) => Buffer.from(b, 'base64').toString('utf8');
+
+let session, probe, windowProgram;
+before(async () => {
+  session = await startWayland();
+  windowProgram = session.install(join(root, 'build', 'wl_window'));
+  probe = session.spawn(session.install(join(root, 'build', 'wayland_probe')));
+  const ready = await probe.waitLine((l) => l.includes('"ready"'));
+  assert.ok(ready, 'the probe did not start: ' + probe.said);
+  const state = JSON.parse(ready);
+  assert.deepEqual([state.clipboard, state.keyboard, state.toplevels], [true, true, true], ready);
+});
+after(async () => {
+  await session?.stop();
+});
+
+// Sends the probe a command and resolves its answer (the next line with `key`).
+async function ask(command, key) {
+  const before = probe.lines.length;
+  probe.stdin.write(JSON.stringify(command) + '\n');
+  let answer;
+  await waitFor(() => (answer = probe.lines.slice(before).find((l) => JSON.parse(l)[key] !== undefined)), 10000);
+  assert.ok(answer, `no answer to ${JSON.stringify(command)}: ${probe.said}`);
+  return JSON.parse(answer)[key];
+}
+
+// The next copy the probe hears of after `from` lines.
+async function copyAfter(from) {
+  let line;
+  await waitFor(() => (line = probe.lines.slice(from).find((l) => l.startsWith('{"concealed"') || l.includes('"copy"'))), 10000);
+  assert.ok(line, 'no copy was heard of: ' + probe.said);
+  return JSON.parse(line);
+}
+
+// Files in the session's folder that the session's user can read.
+function files(forms) {
+  return Object.entries(forms).flatMap(([type, content], i) => {
+    const file = join(session.out, `form-${Date.now()}-${i}`);
+    writeFileSync(file, content);
+    return [type, file];
+  });
+}
+
+const wlPaste = async (type) => {
+  const r = await session.run('wl-paste', ['--no-newline', '--type', type]);
+  return r.code === 0 ? r.stdout : null;
+};
+
+test('a copy by wl-copy is read in each of its forms, once', async () => {
+  let from = probe.lines.length;
+  await session.run('wl-copy', ['copied with wl-copy']);
+  let copy = await copyAfter(from);
+  assert.deepEqual(Object.keys(copy.copy), ['text/plain;charset=utf-8']);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'copied with wl-copy');
+  assert.equal(copy.concealed, false);
+
+  from = probe.lines.length;
+  await session.run('wl-copy', ['--type', 'image/png'], png);
+  copy = await copyAfter(from);
+  assert.deepEqual(Object.keys(copy.copy), ['image/png']);
+  assert.deepEqual(Buffer.from(copy.copy['image/png'], 'base64'), png);
+});
+
+test('a copy by a GTK program is read in each of its forms', async () => {
+  const from = probe.lines.length;
+  const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({
+    'text/plain;charset=utf-8': 'from GTK',
+    'UTF8_STRING': 'from GTK',
+    'text/html': '<b>from GTK</b>',
+    'text/rtf': '{\\rtf1 from GTK}',
+    'image/png': png,
+    'text/uri-list': 'file:///tmp/a.txt\r\n',
+    'x-special/gnome-copied-files': 'copy\nfile:///tmp/a.txt',
+  })]);
+  const copy = await copyAfter(from);
+  copier.kill();
+  assert.deepEqual(Object.keys(copy.copy).sort(),
+    ['image/png', 'text/html', 'text/plain;charset=utf-8', 'text/rtf', 'text/uri-list']);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'from GTK');
+  assert.equal(text(copy.copy['text/html']), '<b>from GTK</b>');
+  assert.equal(text(copy.copy['text/rtf']), '{\\rtf1 from GTK}');
+  assert.deepEqual(Buffer.from(copy.copy['image/png'], 'base64'), png);
+  assert.equal(text(copy.copy['text/uri-list']), 'file:///tmp/a.txt\r\n');
+  assert.equal(copy.concealed, false);
+});
+
+test('a copy marked secret is concealed, and not kept once its owner has gone', async () => {
+  const from = probe.lines.length;
+  const copier = session.spawn(windowProgram, ['org.example.Vault', 'copy', '--quit', ...files({
+    'text/plain;charset=utf-8': 'hunter2',
+    'x-kde-passwordManagerHint': 'secret',
+  })]);
+  const copy = await copyAfter(from);
+  assert.equal(copy.concealed, true);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'hunter2');
+  await copier.exited;
+  // The clipboard is left empty, and stays so after the probe has gone
+  // round its loop twice (a copy kept alive comes back at once).
+  assert.ok(await waitFor(async () => (await wlPaste('text/plain')) === null, 10000));
+  for (let i = 0; i < 2; i++) await ask({ front: true }, 'front');
+  const check = await session.run('wl-paste', ['--list-types']);
+  assert.notEqual(check.code, 0, 'something took the clipboard: ' + check.stdout);
+  assert.equal(probe.lines.slice(from).filter((l) => l.includes('"copy"')).length, 1);
+});
+
+test('a copy outlives its owner, and is not heard of again', async () => {
+  const from = probe.lines.length;
+  const copier = session.spawn(windowProgram, ['org.example.Leaver', 'copy', '--quit', ...files({
+    'text/plain;charset=utf-8': 'left behind',
+    'text/html': '<i>left behind</i>',
+  })]);
+  const copy = await copyAfter(from);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'left behind');
+  await copier.exited;
+  const kept = await waitFor(async () => String(await wlPaste('text/html')) === '<i>left behind</i>', 10000);
+  assert.ok(kept, 'the copy went with its owner');
+  assert.equal(String(await wlPaste('text/plain;charset=utf-8')), 'left behind');
+  assert.equal(probe.lines.slice(from).filter((l) => l.includes('"copy"')).length, 1);
+});
+
+test('what we write is served in every form and is not heard of as a copy', async () => {
+  const forms = {
+    'text/plain;charset=utf-8': 'café written',
+    'text/html': '<p>café written</p>',
+    'text/rtf': '{\\rtf1 café}',
+    'image/png': png,
+    'text/uri-list': 'file:///tmp/one.txt\r\nfile:///tmp/two%20words.png\r\n',
+  };
+  const from = probe.lines.length;
+  assert.equal(await ask({ write: Object.fromEntries(Object.entries(forms).map(([k, v]) => [k, Buffer.from(v).toString('base64')])) }, 'written'), true);
+  const types = String((await session.run('wl-paste', ['--list-types'])).stdout).trim().split('\n');
+  for (const type of [...Object.keys(forms), 'UTF8_STRING', 'text/plain', 'STRING', 'application/rtf', 'x-special/gnome-copied-files'])
+    assert.ok(types.includes(type), `${type} is not offered: ${types}`);
+  for (const [type, content] of Object.entries(forms))
+    assert.deepEqual(await wlPaste(type), Buffer.from(content), type);
+  assert.deepEqual(await wlPaste('STRING'), Buffer.from('caf\xe9 written', 'latin1'));
+  assert.equal(String(await wlPaste('x-special/gnome-copied-files')),
+    'copy\nfile:///tmp/one.txt\nfile:///tmp/two%20words.png');
+  // The next copy heard of is the next one made elsewhere.
+  await session.run('wl-copy', ['after our write']);
+  const copy = await copyAfter(from);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'after our write');
+});
+
+test('the paste chord pastes into the window in front, in the user\'s layout', async () => {
+  const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
+  assert.ok(await receiver.waitLine((l) => l === 'focus'), 'the window got no focus: ' + receiver.said);
+  assert.equal(await waitFor(async () => (await ask({ front: true }, 'front')) === 'org.example.Receiver', 10000), true);
+  await ask({ write: { 'text/plain;charset=utf-8': b64('pasted by chord') } }, 'written');
+  assert.equal(await ask({ type: { key: 'v', control: true } }, 'typed'), true);
+  assert.ok(await receiver.waitLine((l) => l === 'got "pasted by chord"'), receiver.lines.join('\n'));
+
+  // The user now types on a Dvorak keyboard, where V is the US keyboard's
+  // full stop: the chord is found there.
+  const dvorak = session.spawn(session.install(join(root, 'build', 'wl_keyboard')), ['us', 'dvorak']);
+  assert.ok(await dvorak.waitLine((l) => l === 'ready'));
+  dvorak.stdin.write('d 42\nu 42\n');
+  assert.ok(await waitFor(async () => (await ask({ layout: true }, 'layout')).includes('Dvorak'), 10000));
+  await ask({ write: { 'text/plain;charset=utf-8': b64(' and in Dvorak') } }, 'written');
+  assert.equal(await ask({ type: { key: 'v', control: true } }, 'typed'), true);
+  assert.ok(await receiver.waitLine((l) => l === 'got "pasted by chord and in Dvorak"'), receiver.lines.join('\n'));
+  dvorak.kill();
+  receiver.kill();
+  await receiver.exited;
+});
+
+test('sway runs the bindings we add, replace and remove over its IPC', async () => {
+  const log = join(session.out, 'hotkeys');
+  writeFileSync(join(session.out, 'hotkey.sh'), `#!/bin/sh\necho "$1" >> ${log}\n`);
+  // A path with a space and a semicolon comes through sway and the shell whole.
+  const script = session.install(join(session.out, 'hotkey.sh'), 'a folder; with space/hotkey run');
+  const fired = async (...words) => waitFor(() => {
+    try { return String(readFileSync(log)).trim() === words.join('\n'); } catch { return false; }
+  }, 10000);
+  const chord = (code) => session.keys('d 125', 'd 42', `d ${code}`, `u ${code}`, 'u 42', 'u 125');
+  const bind = async (id, key, word) => {
+    const answer = await ask({ bind: { id, key, super: true, shift: true, command: [script, word] } }, 'bound');
+    assert.equal(answer, true, probe.lines.at(-1));
+  };
+  await bind(1, 'v', 'one');
+  await chord(47);  // Super+Shift+V
+  assert.ok(await fired('one'));
+  await bind(1, 'c', 'two');  // replaces Super+Shift+V
+  await chord(47);
+  await chord(46);  // Super+Shift+C
+  assert.ok(await fired('one', 'two'));
+  await ask({ unbindAll: true }, 'unbound');
+  await bind(2, 'x', 'three');
+  await chord(46);  // removed
+  await chord(45);  // Super+Shift+X
+  assert.ok(await fired('one', 'two', 'three'));
+});
+
+test('an owner that does not answer loses its copy within the time limit, and nothing stops', async () => {
+  const from = probe.lines.length;
+  const said = probe.said.length;
+  const mute = session.spawn(session.install(join(root, 'build', 'wl_mute_owner')), ['text/plain;charset=utf-8']);
+  assert.ok(await mute.waitLine((l) => l === 'owned'), mute.said);
+  assert.ok(await mute.waitLine((l) => l.startsWith('asked')), 'the probe never asked');
+  assert.ok(await waitFor(() => probe.said.slice(said).includes('did not answer in time'), 10000),
+    'no word of the skipped copy: ' + probe.said);
+  await session.run('wl-copy', ['after the mute owner']);
+  const copy = await copyAfter(from);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'after the mute owner');
+  mute.kill();
+});
