@@ -240,7 +240,8 @@ test('pictures are served and swept without following a link, and leftovers of s
     await api(app, 'state');
     assert.deepEqual(readdirSync(join(f.data, 'blobs')), []);  // the link, swept
     assert.equal(read(outside), 'not Vantory\'s');
-    for (const name of ['history.json.tmp', 'stats.json.tmp', 'settings.json.tmp']) assert.equal(existsSync(join(f.data, name)), false, name);
+    // (A save under way has a temporary file of its own.)
+    for (const name of ['history.json.tmp', 'stats.json.tmp', 'settings.json.tmp']) assert.notEqual(read(join(f.data, name)), 'cut short', name);
   } finally {
     await app.stop();
     f.remove();
