@@ -19,22 +19,22 @@ namespace {
 void BM_AIActionOverhead(benchmark::State& state) {
   cbai::FakeServer server;
   DataFolder folder([&](app::Settings& s) { s.AIServer = server.address(); });
-  {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    app::saveSettings();
-  }
-  cbai::useSettingsFile(app::dataDir + "/settings.json");
+  app::State& core = folder.core;
+  cbai::useChoice([&core] {
+    std::lock_guard<std::mutex> lock(core.appLock);
+    return cbai::ServerChoice{core.settings.AIServer, core.settings.AIModel};
+  });
   store::Item card;
   card.Kind = "text";
   card.Text = std::string(2000, 'w');
   card.Sig = store::Sig("text", card.Text);
-  std::string id = app::history->Add({}, card)->ID;
+  std::string id = core.history->Add({}, card)->ID;
   for (auto _ : state) {
-    app::TextResult result = app::aiRun(id, "summary", "");
+    app::TextResult result = app::aiRun(core, id, "summary", "");
     if (!result.err.empty()) state.SkipWithError(result.err.c_str());
     benchmark::DoNotOptimize(result);
   }
-  cbai::useSettingsFile("");
+  cbai::useChoice(nullptr);
 }
 BENCHMARK(BM_AIActionOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 

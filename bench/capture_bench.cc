@@ -40,7 +40,7 @@ void BM_TextClip(benchmark::State& state) {
     goClip(CB_CLIP_TEXT, text.c_str(), nullptr, 0, 0, 0, nullptr, 0, nullptr, 0, "", "Editor",
            "com.example.editor", CB_MARK_NONE);
     state.PauseTiming();
-    app::history->Clear(true);
+    folder.core.history->Clear(true);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -57,7 +57,7 @@ void BM_PictureClip(benchmark::State& state) {
            0, nullptr, 0, "/Users/me/Desktop/Screenshot 2025-01-31 at 09.45.12.png", "Preview",
            "com.apple.Preview", CB_MARK_NONE);
     state.PauseTiming();
-    app::history->Clear(true);
+    folder.core.history->Clear(true);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * png.size()));

@@ -1,6 +1,6 @@
 // A fresh data folder, default settings (adjusted by the caller), a new
-// store in app::history and the simulated native half's main thread, for one
-// benchmark of the core; all removed at its end.
+// store in the core's state and the simulated native half's main thread, for
+// one benchmark of the core; all removed at its end.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/core.h"
+#include "app/entry.h"
+#include "app/test_state.h"
 #include "shell/sim/sim.h"
 
 class DataFolder {
@@ -16,23 +18,23 @@ class DataFolder {
   explicit DataFolder(const std::function<void(app::Settings&)>& adjust) {
     char tmpl[] = "/tmp/vantory-bench-XXXXXX";
     dir = mkdtemp(tmpl);
-    app::dataDir = dir;
+    app::resetState(core, dir);
     {
-      std::lock_guard<std::mutex> lock(app::appLock);
-      app::settings = app::Settings();
-      adjust(app::settings);
+      std::lock_guard<std::mutex> lock(core.appLock);
+      adjust(core.settings);
     }
-    std::string err;
-    app::history = store::Store::Open(dir, &err);
+    app::serveEntryPoints(core);
     sim::reset();
     sim::startMainLoop();
   }
   ~DataFolder() {
     sim::drainMainQueue();
     sim::reset();
-    app::history.reset();
+    core.history.reset();
     std::filesystem::remove_all(dir);
   }
+
+  app::State& core = app::testState();
 
  private:
   std::string dir;

@@ -13,13 +13,13 @@
 
 namespace {
 
-std::string addText(const std::string& text, const store::Blobs& blobs) {
+std::string addText(app::State& core, const std::string& text, const store::Blobs& blobs) {
   store::Item card;
   card.Kind = "text";
   card.Text = text;
   for (const auto& [form, bytes] : blobs) card.Rich.push_back(form);
   card.Sig = store::Sig("text", text);
-  return app::history->Add(blobs, card)->ID;
+  return core.history->Add(blobs, card)->ID;
 }
 
 // The simulated pasteboard keeps every write; forget them now and then.
@@ -33,9 +33,9 @@ void forgetWrites(benchmark::State& state) {
 void BM_PasteRichCard(benchmark::State& state) {
   DataFolder folder([](app::Settings& s) { s.PasteOnSelect = false; });
   std::string text(4000, 'w');
-  std::string id = addText(text, {{"rtf", "{\\rtf1 " + text + "}"}, {"html", "<p>" + text + "</p>"}});
+  std::string id = addText(folder.core, text, {{"rtf", "{\\rtf1 " + text + "}"}, {"html", "<p>" + text + "</p>"}});
   for (auto _ : state) {
-    app::Outcome out = app::paste(id, false, std::nullopt, {});
+    app::Outcome out = app::paste(folder.core, id, false, std::nullopt, {});
     benchmark::DoNotOptimize(out);
     forgetWrites(state);
   }
@@ -46,9 +46,9 @@ void BM_PasteMany100(benchmark::State& state) {
   DataFolder folder([](app::Settings& s) { s.PasteOnSelect = false; });
   std::vector<std::string> ids;
   for (int i = 0; i < 100; i++)
-    ids.push_back(addText("card " + std::to_string(i) + " on {date}: " + std::string(200, 'x'), {}));
+    ids.push_back(addText(folder.core, "card " + std::to_string(i) + " on {date}: " + std::string(200, 'x'), {}));
   for (auto _ : state) {
-    app::Outcome out = app::paste("", false, std::nullopt, ids);
+    app::Outcome out = app::paste(folder.core, "", false, std::nullopt, ids);
     benchmark::DoNotOptimize(out);
     forgetWrites(state);
   }

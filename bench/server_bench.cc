@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core.h"
+#include "app/test_state.h"
 #include "server/server.h"
 #include "store/store.h"
 
@@ -30,7 +31,7 @@ const char kKey[] = "bench-key-0123456789abcdef0123456789";
 struct World {
   std::string dir;
   int port = 0;
-  std::unique_ptr<store::Store> parked;  // the store not in app::history
+  std::unique_ptr<store::Store> parked;  // the store not in the core's state
   int inPlace = 5000;                     // cards in the store in place
   std::vector<std::string> ids;                // of the small store
 };
@@ -72,12 +73,13 @@ World& world() {
     auto* w = made = new World();
     char tmpl[] = "/tmp/vantory-bench-XXXXXX";
     w->dir = mkdtemp(tmpl);
-    app::history = makeStore(w->dir + "/small", 5000, &w->ids);
+    app::State& core = app::testState();
+    core.history = makeStore(w->dir + "/small", 5000, &w->ids);
     w->parked = makeStore(w->dir + "/large", 100000, nullptr);
-    app::dataDir = w->dir + "/small";
+    core.dataDir = w->dir + "/small";
     setenv("VYR_TEST_KEY", kKey, 1);
     std::string err;
-    std::string page = server::startServer(&err);
+    std::string page = server::startServer(core, &err);
     if (page.empty()) std::fprintf(stderr, "startServer: %s\n", err.c_str());
     size_t colon = page.find(':', 7);
     w->port = std::stoi(page.substr(colon + 1));
@@ -86,12 +88,12 @@ World& world() {
   return *w;
 }
 
-// Puts the store with n cards in place; the server reads app::history and
+// Puts the store with n cards in place; the server reads the state's and
 // the other store waits in parked.
 void useStore(int n) {
   World& w = world();
   if (n == w.inPlace) return;
-  std::swap(app::history, w.parked);
+  std::swap(app::testState().history, w.parked);
   w.inPlace = n;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core.h"
+#include "app/test_state.h"
 #include "app/shots.h"
 #include "bridge.h"
 #include "shell/sim/sim.h"
@@ -38,30 +39,28 @@ class Home {
       std::string name = (i % 2 ? "Screenshot 2026-03-05 at 09." : "notes-") + std::to_string(i) + ".png";
       std::ofstream(home + (i % 4 == 3 ? "/Pictures/Screenshots/" : "/Desktop/") + name) << "x";
     }
-    app::dataDir = dir + "/data";
-    fs::create_directories(app::dataDir);
-    std::string err;
-    app::history = store::Store::Open(app::dataDir, &err);
+    app::resetState(core, dir + "/data");
     sim::startMainLoop();
   }
   ~Home() {
-    app::history.reset();
+    core.history.reset();
     fs::remove_all(dir);
   }
   std::string dir, home;
+  app::State& core = app::testState();
 };
 
 void BM_ShotFiles10000(benchmark::State& state) {
   Home home(10000);
-  for (auto _ : state) benchmark::DoNotOptimize(app::shotFiles());
+  for (auto _ : state) benchmark::DoNotOptimize(app::shotFiles(home.core));
 }
 BENCHMARK(BM_ShotFiles10000)->Unit(benchmark::kMillisecond);
 
 void BM_ShotPassAllSeen10000(benchmark::State& state) {
   Home home(10000);
   std::unordered_set<std::string> seen;
-  for (std::string& path : app::shotFiles()) seen.insert(std::move(path));
-  for (auto _ : state) app::shotPass(&seen, false);
+  for (std::string& path : app::shotFiles(home.core)) seen.insert(std::move(path));
+  for (auto _ : state) app::shotPass(home.core, &seen, false);
 }
 BENCHMARK(BM_ShotPassAllSeen10000)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/core.h"
+#include "app/entry.h"
+#include "app/test_state.h"
 #include "server/api.h"
 #include "server/request.h"
 #include "shell/sim/sim.h"
@@ -17,12 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The login item and the screenshot folders live in this home.
   setenv("HOME", dir.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  app::dataDir = dir + "/data";
-  std::string err;
-  app::history = store::Store::Open(app::dataDir, &err);
-  if (!app::history) std::abort();
-  app::pageAddress = "http://127.0.0.1:1/?k=key";
-  server::pageAddress = app::pageAddress;
+  app::State& core = app::testState();
+  app::resetState(core, dir + "/data");
+  if (!core.history) std::abort();
+  core.pageAddress = "http://127.0.0.1:1/?k=key";
+  app::serveEntryPoints(core);
   sim::startMainLoop();
   return 0;
 }
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (!server::decodeRequest(body, &req)) return 0;
   std::string reply;
-  server::serveAPI(kinds[data[0] % 5], req, &reply);
+  server::serveAPI(app::testState(), kinds[data[0] % 5], req, &reply);
   // What the simulated half records would otherwise grow without end.
   if (++runs % 512 == 0) {
     sim::drainMainQueue();

@@ -2,7 +2,6 @@
 
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "app/capture.h"
 #include "app/paste.h"
@@ -10,6 +9,7 @@
 #include "app/words.h"
 #include "bridge.h"
 #include "tools/text.h"
+#include "utf8/utf8.h"
 
 namespace app {
 
@@ -111,11 +111,12 @@ void aiRecheck() {
   lastCheck.reset();
 }
 
-TextResult aiRun(const std::string& id, const std::string& action, const std::string& language) {
+TextResult aiRun(State& state, const std::string& id, const std::string& action,
+                 const std::string& language) {
   bool on;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    on = settings.AI;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    on = state.settings.AI;
   }
   if (!on) return {"", "The AI actions are switched off in Settings."};
 
@@ -126,7 +127,7 @@ TextResult aiRun(const std::string& id, const std::string& action, const std::st
   }
 
   store::Item card;
-  if (!history->Get(id, &card)) return {"", "That card is no longer in the history."};
+  if (!state.history->Get(id, &card)) return {"", "That card is no longer in the history."};
   std::string source;
   if (card.Kind == "files") {
     source = tools::joinLines(card.Files);
@@ -135,11 +136,11 @@ TextResult aiRun(const std::string& id, const std::string& action, const std::st
   } else {
     source = card.Text;
   }
-  std::string text(tools::trim(source));
+  std::string text(utf8::trim(source));
   if (text.empty()) return {"", "This card has no text for the AI to work on."};
   int64_t chars = tools::charCount(text);
   if (chars > kMaxChars) {
-    return {"", "This card has " + std::to_string(chars) + " characters. " + words().aiTooLong +
+    return {"", "This card has " + std::to_string(chars) + " characters. " + words(state).aiTooLong +
                     std::to_string(kMaxChars) + " at a time."};
   }
 
@@ -158,7 +159,7 @@ TextResult aiRun(const std::string& id, const std::string& action, const std::st
 
   std::string answer = platAIRun(kOpening + instruction + kClosing, text);
   if (answer.starts_with("1|")) {
-    std::string result(tools::trim(std::string_view(answer).substr(2)));
+    std::string result(utf8::trim(std::string_view(answer).substr(2)));
     if (result.empty()) return {"", "The AI gave an empty answer. Please try again."};
     return {result, ""};
   }
@@ -168,33 +169,21 @@ TextResult aiRun(const std::string& id, const std::string& action, const std::st
   return {"", message};
 }
 
-Outcome useText(const std::string& text, bool paste, const std::string& origin) {
-  if (tools::trim(text).empty() || text.size() > kMaxKeep) return {"", "There is no text to keep."};
+Outcome useText(State& state, const std::string& text, bool paste, const std::string& origin) {
+  if (utf8::trim(text).empty() || text.size() > kMaxKeep) return {"", "There is no text to keep."};
   store::Item entry;
   entry.Kind = "text";
   entry.Text = text;
   entry.App = origin;
   entry.Sig = store::Sig("text", text);
-  std::optional<store::Item> card = history->Add({}, entry);
-  added(card);
+  std::optional<store::Item> card = state.history->Add({}, entry);
+  added(state, card);
   if (!paste) return {"Kept as a new card.", ""};
 
   store::Item kept = card.value_or(entry);
-  writeItem(true, kept);
-  history->Note(1, kept.ID);
-  cbPanelHide();
-  bool pasteOnSelect;
-  {
-    std::lock_guard<std::mutex> lock(appLock);
-    pasteOnSelect = settings.PasteOnSelect;
-  }
-  // Unlike a card's paste, a kept text never points at Accessibility.
-  if (pasteOnSelect && cbTrusted(0)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(140));
-    cbPasteKey();
-    return {"", ""};
-  }
-  return {words().pressToPaste, ""};
+  writeItem(state, true, kept);
+  state.history->Note(1, kept.ID);
+  return {finishPaste(state, PasteFrom::KeptText), ""};
 }
 
 }  // namespace app

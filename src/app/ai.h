@@ -25,7 +25,9 @@ struct AIReady {
   std::string why;
 };
 // The model's readiness, cached for 20 seconds. The check runs under the
-// cache's own lock, so callers that arrive meanwhile wait for its answer.
+// cache's own lock (the AI status lock), so callers that arrive meanwhile
+// wait for its answer. Never called with appLock held: the native half's
+// check reads the model server's choice under appLock.
 AIReady aiStatus();
 // Makes the next aiStatus check anew, as after a change of the model server.
 void aiRecheck();
@@ -38,10 +40,11 @@ struct TextResult {
 };
 // Runs the action code on the card's text, translating into language (one
 // of aiLanguages, for "translate" only). Fails with a sentence for the user.
-TextResult aiRun(const std::string& id, const std::string& action, const std::string& language);
+TextResult aiRun(State& state, const std::string& id, const std::string& action,
+                 const std::string& language);
 // Keeps text as a new card with origin ("AI", "Text tool" or "Edited") as
 // its application, or moves an equal card to the front; pastes it too when
 // paste is true. Not for the main thread: pasting waits for it.
-Outcome useText(const std::string& text, bool paste, const std::string& origin);
+Outcome useText(State& state, const std::string& text, bool paste, const std::string& origin);
 
 }  // namespace app

@@ -34,7 +34,7 @@ class AITest : public CoreTest {
     cbai::setModel(model);
   }
   void TearDown() override {
-    cbai::useSettingsFile("");
+    cbai::useChoice(nullptr);
     cbai::setModel(nullptr);
     cbai::setWait(std::chrono::seconds(90));
     aiNow = [] { return std::chrono::steady_clock::now(); };
@@ -53,7 +53,7 @@ class AITest : public CoreTest {
     std::string paths;
     for (const std::string& f : item.Files) paths += f + "\n";
     item.Sig = store::Sig(kind, text + ocr + paths);
-    return history->Add({}, item)->ID;
+    return state.history->Add({}, item)->ID;
   }
 
   std::chrono::steady_clock::time_point now;
@@ -73,11 +73,15 @@ TEST_F(AITest, ListsInOrder) {
 TEST_F(AITest, ThisComputersModelIsTheServerInTheSettings) {
   cbai::ClosedPort nobody;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.AIServer = nobody.address();
-    saveSettings();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.AIServer = nobody.address();
+    saveSettings(state);
   }
-  cbai::useSettingsFile(dataDir + "/settings.json");
+  // The module asks the settings, as start-up wires it.
+  cbai::useChoice([this] {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return cbai::ServerChoice{state.settings.AIServer, state.settings.AIModel};
+  });
   cbai::setModel(nullptr);
   const std::string sentence =
       "No on-device AI model is running. Start a local model server, for example Ollama, to use "
@@ -86,18 +90,18 @@ TEST_F(AITest, ThisComputersModelIsTheServerInTheSettings) {
   EXPECT_FALSE(ready.ready);
   EXPECT_EQ(ready.why, sentence);
   std::string id = add("text", "  teh words  ");
-  EXPECT_EQ(aiRun(id, "fix", "").err, sentence);
+  EXPECT_EQ(aiRun(state, id, "fix", "").err, sentence);
 
   // A new server in the settings counts at the next check.
   cbai::FakeServer server;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.AIServer = server.address();
-    saveSettings();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.AIServer = server.address();
+    saveSettings(state);
   }
   aiRecheck();
   EXPECT_TRUE(aiStatus().ready);
-  TextResult result = aiRun(id, "translate", "German");
+  TextResult result = aiRun(state, id, "translate", "German");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.text, "An answer.");
   std::vector<cbai::FakeServer::Seen> asked = server.seen("/v1/chat/completions");
@@ -136,12 +140,12 @@ TEST_F(AITest, ChecksInOrder) {
   for (const auto& c : cases) {
     now += std::chrono::minutes(1);
     {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings.AI = c.on;
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings.AI = c.on;
     }
     model->why = c.why;
     int checks = model->checkCount();
-    TextResult r = aiRun(c.id, c.action, c.language);
+    TextResult r = aiRun(state, c.id, c.action, c.language);
     EXPECT_EQ(r.err, c.err) << c.action << " " << c.id;
     EXPECT_EQ(r.text, "");
     EXPECT_EQ(model->checkCount(), checks + (c.on ? 1 : 0)) << "the model is consulted only when on";
@@ -172,7 +176,7 @@ TEST_F(AITest, SendsInstructionsAndTrimmedText) {
        "/a/b.txt\n/c d/e"},
   };
   for (const auto& c : cases) {
-    TextResult r = aiRun(c.id, c.action, c.language);
+    TextResult r = aiRun(state, c.id, c.action, c.language);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.text, "an answer");
     EXPECT_EQ(model->instructions(), kOpening + c.instruction + kClosing);
@@ -198,7 +202,7 @@ TEST_F(AITest, Answers) {
   for (const auto& c : cases) {
     model->reply = c.reply;
     model->fails = c.fails;
-    TextResult r = aiRun(id, "fix", "");
+    TextResult r = aiRun(state, id, "fix", "");
     EXPECT_EQ(r.text, c.text);
     EXPECT_EQ(r.err, c.err);
   }
@@ -207,7 +211,7 @@ TEST_F(AITest, Answers) {
 TEST_F(AITest, SlowModelTimesOut) {
   model->holdRun = true;
   cbai::setWait(std::chrono::milliseconds(50));
-  TextResult r = aiRun(add("text", "words"), "shorter", "");
+  TextResult r = aiRun(state, add("text", "words"), "shorter", "");
   EXPECT_EQ(r.err, "The AI took too long. Please try again.");
   model->release();
   EXPECT_TRUE(model->waitFor([](cbai::FakeModel& m) { return m.answered == 1; }));
@@ -262,38 +266,38 @@ TEST_F(AITest, KeepText) {
       {std::string(2097153, 'x'), "Edited", "There is no text to keep."},
   };
   for (const auto& c : cases) {
-    int64_t cards = history->Count().first;
-    Outcome out = useText(c.text, false, c.origin);
+    int64_t cards = state.history->Count().first;
+    Outcome out = useText(state, c.text, false, c.origin);
     EXPECT_EQ(out.err, c.err);
     if (!c.err.empty()) {
-      EXPECT_EQ(history->Count().first, cards);
+      EXPECT_EQ(state.history->Count().first, cards);
       continue;
     }
     EXPECT_EQ(out.notice, "Kept as a new card.");
-    store::Item top = history->Search("", false, "", 1).items.at(0);
+    store::Item top = state.history->Search("", false, "", 1).items.at(0);
     EXPECT_EQ(top.Text, c.text);
     EXPECT_EQ(top.Kind, "text");
     EXPECT_EQ(top.App, c.origin);
     EXPECT_EQ(top.Bundle, "");
   }
   store::Item moved;
-  ASSERT_TRUE(history->Get(earlier, &moved));
+  ASSERT_TRUE(state.history->Get(earlier, &moved));
   EXPECT_EQ(moved.App, "AI");
-  EXPECT_EQ(history->Count().first, 3);
-  EXPECT_EQ(history->Stats().CopiedToday, 2);
+  EXPECT_EQ(state.history->Count().first, 3);
+  EXPECT_EQ(state.history->Stats().CopiedToday, 2);
   EXPECT_TRUE(sim::writes().empty());
 }
 
 TEST_F(AITest, KeptWhileCollectingEntersTheStack) {
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    collecting = true;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.collecting = true;
   }
-  useText("for the stack", false, "AI");
-  std::lock_guard<std::mutex> lock(appLock);
-  ASSERT_EQ(pasteStack.size(), 1u);
+  useText(state, "for the stack", false, "AI");
+  std::lock_guard<std::mutex> lock(state.appLock);
+  ASSERT_EQ(state.pasteStack.size(), 1u);
   store::Item card;
-  EXPECT_TRUE(history->Get(pasteStack[0], &card));
+  EXPECT_TRUE(state.history->Get(state.pasteStack[0], &card));
   EXPECT_EQ(card.Text, "for the stack");
 }
 
@@ -313,13 +317,13 @@ TEST_F(AITest, PasteText) {
     sim::reset();
     sim::setTrusted(c.trusted);
     {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings.PasteOnSelect = c.pasteOnSelect;
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings.PasteOnSelect = c.pasteOnSelect;
     }
     cbPanelShow("http://127.0.0.1/?view=panel", "", 330);
     sim::drainMainQueue();
     ASSERT_EQ(cbPanelVisible(), 1);
-    Outcome out = useText("Pasted words", true, "Edited");
+    Outcome out = useText(state, "Pasted words", true, "Edited");
     EXPECT_EQ(out.err, "");
     EXPECT_EQ(out.notice, c.notice);
     ASSERT_EQ(sim::writes().size(), 1u);
@@ -330,10 +334,10 @@ TEST_F(AITest, PasteText) {
     EXPECT_EQ(sim::pasteKeys(), c.keys);
     EXPECT_EQ(sim::trustedPrompts(), 0);
   }
-  store::Item card = history->Search("", false, "", 0).items.at(0);
-  EXPECT_EQ(history->Count().first, 1);
+  store::Item card = state.history->Search("", false, "", 0).items.at(0);
+  EXPECT_EQ(state.history->Count().first, 1);
   EXPECT_EQ(card.Uses, 3);
-  EXPECT_EQ(history->Stats().PastedToday, 3);
+  EXPECT_EQ(state.history->Stats().PastedToday, 3);
 }
 
 }  // namespace

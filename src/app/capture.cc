@@ -9,6 +9,7 @@
 #include "app/shots.h"
 #include "bridge.h"
 #include "tools/text.h"
+#include "utf8/utf8.h"
 
 namespace app {
 
@@ -43,30 +44,30 @@ const RE2& shotPattern() {
   return pattern;
 }
 
-bool excluded(const std::string& bundle) {
+bool excluded(State& state, const std::string& bundle) {
   if (bundle.empty()) return false;
-  std::lock_guard<std::mutex> lock(appLock);
-  for (const ExcludedApp& app : settings.Excluded) {
+  std::lock_guard<std::mutex> lock(state.appLock);
+  for (const ExcludedApp& app : state.settings.Excluded) {
     if (app.Bundle == bundle) return true;
   }
   return false;
 }
 
-void onClip(Clip clip) {
+void onClip(State& state, Clip clip) {
   changePass pass;
   if (!pass.granted) return;  // quitting: the last save has begun
   bool paused, cellsAsText;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    paused = settings.Paused;
-    cellsAsText = settings.CellsAsText;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    paused = state.settings.Paused;
+    cellsAsText = state.settings.CellsAsText;
   }
   if (paused) return;
   if (clip.mark == CB_MARK_CONCEALED) return;
-  if (excluded(clip.appBundle)) return;
+  if (excluded(state, clip.appBundle)) return;
   if (clip.mark == CB_MARK_CELLS && cellsAsText) return;
   // Only a copy that passed the rules above uses up the flag.
-  if (ignoreNext.exchange(0) != 0) return;
+  if (state.ignoreNext.exchange(0) != 0) return;
 
   store::Item card;
   store::Blobs blobs;
@@ -74,7 +75,7 @@ void onClip(Clip clip) {
   card.Bundle = std::move(clip.appBundle);
   switch (clip.kind) {
     case CB_CLIP_TEXT:
-      if (tools::trim(clip.text).empty() || clip.text.size() > kSizeLimit) return;
+      if (utf8::trim(clip.text).empty() || clip.text.size() > kSizeLimit) return;
       card.Kind = "text";
       card.Sig = store::Sig("text", clip.text);
       card.Text = std::move(clip.text);
@@ -109,32 +110,32 @@ void onClip(Clip clip) {
     default:
       return;
   }
-  added(history->Add(blobs, std::move(card)));
+  added(state, state.history->Add(blobs, std::move(card)));
 }
 
-void added(const std::optional<store::Item>& card) {
+void added(State& state, const std::optional<store::Item>& card) {
   if (!card) return;
-  history->Note(0, "");
+  state.history->Note(0, "");
   bool readPictures, wasCollecting;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    readPictures = settings.ReadPictures;
-    wasCollecting = collecting;
-    if (collecting) pasteStack.push_back(card->ID);
+    std::lock_guard<std::mutex> lock(state.appLock);
+    readPictures = state.settings.ReadPictures;
+    wasCollecting = state.collecting;
+    if (state.collecting) state.pasteStack.push_back(card->ID);
   }
   // The menu shows how many cards the paste stack holds.
-  if (wasCollecting) refreshMenu();
-  if (card->Kind == "image" && readPictures && card->OCR.empty()) startReading(card->ID);
+  if (wasCollecting) refreshMenu(state);
+  if (card->Kind == "image" && readPictures && card->OCR.empty()) startReading(state, card->ID);
   cbPanelRefresh();
 }
 
-void setPaused(bool paused) {
+void setPaused(State& state, bool paused) {
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.Paused = paused;
-    saveSettings();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.Paused = paused;
+    saveSettings(state);
   }
-  refreshMenu();
+  refreshMenu(state);
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/state.h"
 #include "re2/re2.h"
 #include "store/store.h"
 
@@ -26,15 +27,15 @@ struct Clip {
 
 // Applies the capture rules and adds the card. Runs on the calling thread
 // (the native half's main thread); what it asks of the native half is queued.
-void onClip(Clip clip);
+void onClip(State& state, Clip clip);
 // True when the bundle identifier is one of the excluded applications
 // (letter case counts). An empty identifier (no front application) never is.
-bool excluded(const std::string& bundle);
+bool excluded(State& state, const std::string& bundle);
 // The after-add steps for what Add returned: count the copy, feed the paste
 // stack while collecting, start reading a new picture, refresh the panel.
-void added(const std::optional<store::Item>& card);
+void added(State& state, const std::optional<store::Item>& card);
 // Pauses or resumes capture, saves the settings and refreshes the menu.
-void setPaused(bool paused);
+void setPaused(State& state, bool paused);
 // Matches the base names of screenshot files; compiled once.
 const RE2& shotPattern();
 

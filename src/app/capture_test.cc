@@ -48,10 +48,10 @@ class CaptureTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.ReadPictures = false;  // reading pictures is another test's business
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.ReadPictures = false;  // reading pictures is another test's business
   }
-  std::vector<store::Item> cards() { return history->Search("", false, "", 0).items; }
+  std::vector<store::Item> cards() { return state.history->Search("", false, "", 0).items; }
 };
 
 // A clip handed over with some settings in force, and the cards it leaves.
@@ -65,8 +65,8 @@ struct Case {
 
 TEST_F(CaptureTest, Rules) {
   auto none = [] {};
-  auto paused = [] { settings.Paused = true; };
-  auto cellsAsPictures = [] { settings.CellsAsText = false; };
+  auto paused = [this] { state.settings.Paused = true; };
+  auto cellsAsPictures = [this] { state.settings.CellsAsText = false; };
   Clip concealed = text("secret");
   concealed.mark = CB_MARK_CONCEALED;
   Clip files;
@@ -102,19 +102,19 @@ TEST_F(CaptureTest, Rules) {
       {"text at the limit", none, text(std::string(kLimit, 'a')), 1, nullptr},
       {"text over the limit", none, text(std::string(kLimit + 1, 'a')), 0, nullptr},
       {"rich forms below the limit only", none, rich, 1,
-       [](const store::Item& c) {
+       [this](const store::Item& c) {
          EXPECT_EQ(c.Rich, (std::vector<std::string>{"rtf"}));
-         EXPECT_EQ(readAll(blobPath(c.ID, "rtf")), "{\\rtf1 formatted}");
+         EXPECT_EQ(readAll(blobPath(state, c.ID, "rtf")), "{\\rtf1 formatted}");
        }},
       {"picture", none, picture("PNGDATA"), 1,
-       [](const store::Item& c) {
+       [this](const store::Item& c) {
          EXPECT_EQ(c.Kind, "image");
          EXPECT_EQ(c.W, 3);
          EXPECT_EQ(c.H, 2);
          EXPECT_EQ(c.Sig, store::Sig("image", "PNGDATA"));
          EXPECT_TRUE(c.Files.empty());
          EXPECT_FALSE(c.Shot);
-         EXPECT_EQ(readAll(blobPath(c.ID, "png")), "PNGDATA");
+         EXPECT_EQ(readAll(blobPath(state, c.ID, "png")), "PNGDATA");
        }},
       {"picture without bytes", none, picture("", "/home/u/Screenshot 1.png"), 0, nullptr},
       {"files", none, files, 1,
@@ -126,14 +126,14 @@ TEST_F(CaptureTest, Rules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    history->Clear(true);
+    state.history->Clear(true);
     {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings = Settings();
-      settings.ReadPictures = false;
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings = Settings();
+      state.settings.ReadPictures = false;
       c.prepare();
     }
-    onClip(c.clip);
+    onClip(state, c.clip);
     std::vector<store::Item> got = cards();
     ASSERT_EQ(got.size(), c.cards);
     if (c.check) c.check(got[0]);
@@ -153,8 +153,8 @@ TEST_F(CaptureTest, ScreenshotNames) {
   };
   for (const auto& [path, shot] : names) {
     SCOPED_TRACE(path);
-    history->Clear(true);
-    onClip(picture(std::string("png of ") + path, path));
+    state.history->Clear(true);
+    onClip(state, picture(std::string("png of ") + path, path));
     std::vector<store::Item> got = cards();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].Shot, shot);
@@ -163,56 +163,56 @@ TEST_F(CaptureTest, ScreenshotNames) {
 }
 
 TEST_F(CaptureTest, IgnoreNextIsUsedByTheFirstCopyThatPassesTheRules) {
-  ignoreNext.store(1);
-  setPaused(true);
-  onClip(text("while paused"));
-  EXPECT_EQ(ignoreNext.load(), 1);
-  setPaused(false);
-  onClip(text("from bitwarden", "com.bitwarden.desktop"));
-  EXPECT_EQ(ignoreNext.load(), 1);
+  state.ignoreNext.store(1);
+  setPaused(state, true);
+  onClip(state, text("while paused"));
+  EXPECT_EQ(state.ignoreNext.load(), 1);
+  setPaused(state, false);
+  onClip(state, text("from bitwarden", "com.bitwarden.desktop"));
+  EXPECT_EQ(state.ignoreNext.load(), 1);
 
-  onClip(text("ignored"));  // the text of a copy that also holds a picture
-  onClip(picture("the picture"));
+  onClip(state, text("ignored"));  // the text of a copy that also holds a picture
+  onClip(state, picture("the picture"));
   std::vector<store::Item> got = cards();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Kind, "image");
-  EXPECT_EQ(ignoreNext.load(), 0);
+  EXPECT_EQ(state.ignoreNext.load(), 0);
 }
 
 TEST_F(CaptureTest, PausingIsSavedAndShownInTheMenu) {
-  setPaused(true);
-  EXPECT_NE(readAll(dataDir + "/settings.json").find("\"paused\": true"), std::string::npos);
+  setPaused(state, true);
+  EXPECT_NE(readAll(state.dataDir + "/settings.json").find("\"paused\": true"), std::string::npos);
   sim::drainMainQueue();
   EXPECT_EQ(sim::icon(), 1);
 }
 
 TEST_F(CaptureTest, AfterAdd) {
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    collecting = true;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.collecting = true;
   }
   cbPanelShow("http://127.0.0.1/", "", 300);
-  onClip(text("same"));
-  onClip(text("other"));
-  onClip(text("same"));  // a repeat moves the card and counts again
+  onClip(state, text("same"));
+  onClip(state, text("other"));
+  onClip(state, text("same"));  // a repeat moves the card and counts again
   sim::drainMainQueue();
 
   std::vector<store::Item> got = cards();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].Text, "same");
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    EXPECT_EQ(pasteStack, (std::vector<std::string>{got[0].ID, got[1].ID, got[0].ID}));
+    std::lock_guard<std::mutex> lock(state.appLock);
+    EXPECT_EQ(state.pasteStack, (std::vector<std::string>{got[0].ID, got[1].ID, got[0].ID}));
   }
-  EXPECT_EQ(history->Stats().CopiedToday, 3);
+  EXPECT_EQ(state.history->Stats().CopiedToday, 3);
   EXPECT_EQ(sim::panelRefreshes(), 3);
   EXPECT_FALSE(sim::menuTitles().empty());
 }
 
 TEST_F(CaptureTest, NothingAddedNothingCounted) {
-  added(std::nullopt);
+  added(state, std::nullopt);
   sim::drainMainQueue();
-  EXPECT_EQ(history->Stats().CopiedToday, 0);
+  EXPECT_EQ(state.history->Stats().CopiedToday, 0);
 }
 
 }  // namespace

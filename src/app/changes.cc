@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/core.h"
 #include "app/keeping.h"
+#include "app/state.h"
 
 namespace app {
 namespace {
@@ -30,7 +30,7 @@ void endChange() {
   if (--held == 0) allBack.notify_all();
 }
 
-std::string saveForQuit() {
+std::string saveForQuit(State& state) {
   {
     std::unique_lock<std::mutex> lock(mu);
     quitting = true;
@@ -39,12 +39,13 @@ std::string saveForQuit() {
   // A disk that is full for a moment may have room again soon.
   constexpr std::chrono::milliseconds kTrying(5000), kPause(250);
   auto end = std::chrono::steady_clock::now() + kTrying;
-  std::string err = history->Save();
+  std::string err = state.history->Save();
   while (!err.empty() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(kPause);
-    err = history->Save();
+    err = state.history->Save();
   }
-  noteSave(Saved::History, err);
+  std::lock_guard<std::mutex> lock(state.appLock);
+  noteSave(state, Saved::History, err);
   return err;
 }
 

@@ -7,6 +7,8 @@
 
 namespace app {
 
+struct State;
+
 // Takes a pass for a change; false once quitting has begun, and then the
 // change must not be made. Never waits.
 bool beginChange();
@@ -28,6 +30,6 @@ struct changePass {
 // history and the counts; a failed save is tried again for a few seconds.
 // Returns the last failure, empty once saved. Called by Quit; never with a
 // pass held.
-std::string saveForQuit();
+std::string saveForQuit(State& state);
 
 }  // namespace app

@@ -17,7 +17,7 @@ class ChangesTest : public CoreTest {};
 TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
   auto during = std::make_unique<changePass>();
   ASSERT_TRUE(during->granted);
-  std::thread quitter(saveForQuit);
+  std::thread quitter([this] { saveForQuit(state); });
 
   // Wait until Quit has begun: no pass is given any more.
   bool refused = false;
@@ -35,7 +35,7 @@ TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
   ASSERT_TRUE(addText("accepted before quitting"));
   during.reset();
   quitter.join();
-  EXPECT_NE(readFile(dataDir + "/history.json").find("accepted before quitting"), std::string::npos);
+  EXPECT_NE(readFile(state.dataDir + "/history.json").find("accepted before quitting"), std::string::npos);
 
   changePass late;
   EXPECT_FALSE(late.granted);
@@ -43,20 +43,20 @@ TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
 
 TEST_F(ChangesTest, QuitTriesTheSaveAgainForSecondsThenSaysWhy) {
   ASSERT_TRUE(addText("waits for room"));
-  std::filesystem::create_directories(dataDir + "/history.json.tmp/in the way");
+  std::filesystem::create_directories(state.dataDir + "/history.json.tmp/in the way");
   auto start = std::chrono::steady_clock::now();
-  std::string err = saveForQuit();
+  std::string err = saveForQuit(state);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_NE(err.find("history.json.tmp"), std::string::npos) << err;
-  EXPECT_TRUE(failing(Saved::History));
+  EXPECT_EQ(state.historyUnsaved, err);
 
   // Room made while it tries: saved.
-  std::thread quitter([&] { err = saveForQuit(); });
-  std::filesystem::remove_all(dataDir + "/history.json.tmp");
+  std::thread quitter([&] { err = saveForQuit(state); });
+  std::filesystem::remove_all(state.dataDir + "/history.json.tmp");
   quitter.join();
   EXPECT_EQ(err, "");
-  EXPECT_FALSE(failing(Saved::History));
-  EXPECT_NE(readFile(dataDir + "/history.json").find("waits for room"), std::string::npos);
+  EXPECT_EQ(state.historyUnsaved, "");
+  EXPECT_NE(readFile(state.dataDir + "/history.json").find("waits for room"), std::string::npos);
 }
 
 }  // namespace

@@ -20,20 +20,6 @@
 
 namespace app {
 
-std::mutex appLock;
-Settings settings;
-bool collecting = false;
-std::vector<std::string> pasteStack;
-std::atomic<int32_t> ignoreNext{0};
-
-std::string firstArg;
-bool automation = false;
-std::string testKey;
-std::string dataDir;
-std::string pageAddress;
-bool desktopBackend = false;
-std::unique_ptr<store::Store> history;
-
 namespace {
 
 bool exists(const std::string& path) {
@@ -48,10 +34,10 @@ std::string env(const char* name) {
 
 }  // namespace
 
-void readAutomation() {
+void readAutomation(State& state) {
   std::string key = env("VYR_TEST_KEY");
-  automation = key.size() >= 32;
-  testKey = automation ? key : "";
+  state.automation = key.size() >= 32;
+  state.testKey = state.automation ? key : "";
 }
 
 std::string dataRoot(std::string* err) {
@@ -72,14 +58,15 @@ std::string dataFolder(std::string* err) {
   return err->empty() ? root + "/Vantory" : "";
 }
 
-std::string initData(bool* running) {
+std::string initData(State& state, bool* running) {
   std::string err;
   std::string root = dataRoot(&err);
   if (!err.empty()) return err;
   // The folder of the product's earlier name moves into place once.
   std::string plain = root + "/Vantory", old = root + "/Quellan";
   if (!exists(plain) && exists(old)) rename(old.c_str(), plain.c_str());
-  dataDir = dataFolder(&err);
+  state.dataDir = dataFolder(&err);
+  const std::string& dataDir = state.dataDir;
 
   err = store::makeDirs(dataDir);
   if (!err.empty()) return err;
@@ -88,14 +75,14 @@ std::string initData(bool* running) {
     return running ? "" : "another Vantory runs on this folder";
   }
 
-  settings = Settings();
+  state.settings = Settings();
   int folder = open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return dataDir + ": " + std::strerror(errno);
   std::string text;
   int file = store::openIn(folder, dataDir, "settings.json", O_NONBLOCK, &err);
   bool link = file < 0 && errno == ELOOP;
   if (file >= 0) {
-    if (store::readAll(file, &text)) decodeSettings(text, &settings);
+    if (store::readAll(file, &text)) decodeSettings(text, &state.settings);
     close(file);
   }
   if (link) {
@@ -106,8 +93,8 @@ std::string initData(bool* running) {
 
   struct stat st;
   if (fstatat(folder, "history.json", &st, AT_SYMLINK_NOFOLLOW) == 0) growHeapFor(st.st_size);
-  history = store::Store::Open(dataDir, &err);
-  if (!history) {
+  state.history = store::Store::Open(dataDir, &err);
+  if (!state.history) {
     close(folder);
     return err.empty() ? "the history could not be opened" : err;
   }
@@ -116,27 +103,27 @@ std::string initData(bool* running) {
   store::makeOwnerOnly(folder);
   store::removeLeftover(folder, "settings.json");
   close(folder);
-  int orphans = history->RemoveOrphans();
+  int orphans = state.history->RemoveOrphans();
   if (orphans > 0)
     std::fprintf(stderr, "Removed %d blob file%s that no card uses.\n", orphans,
                  orphans == 1 ? "" : "s");
   return "";
 }
 
-std::string saveSettings() {
+std::string saveSettings(State& state) {
   std::string text, err;
   try {
-    text = encodeSettings(settings);
+    text = encodeSettings(state.settings);
   } catch (const std::exception& e) {
     err = std::string("the settings could not be written out: ") + e.what();
   }
-  if (err.empty()) err = store::replaceFile(dataDir, "settings.json", text);
-  noteSave(Saved::Settings, err);
+  if (err.empty()) err = store::replaceFile(state.dataDir, "settings.json", text);
+  noteSave(state, Saved::Settings, err);
   return err;
 }
 
-std::string blobPath(const std::string& id, const std::string& form) {
-  return dataDir + "/blobs/" + id + "." + form;
+std::string blobPath(const State& state, const std::string& id, const std::string& form) {
+  return state.dataDir + "/blobs/" + id + "." + form;
 }
 
 void startTask(std::function<void()> action) {

@@ -1,36 +1,11 @@
-// The core's process-wide state, the data folder and start-up.
-//
-// appLock guards the settings record, the collecting flag and the paste
-// stack. It is never held together with the store's lock: read what you need
-// under one, release it, then take the other.
+// The data folder, start-up, and the core's background tasks.
 #pragma once
-#include <atomic>
-#include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "app/settings.h"
-#include "store/store.h"
+#include "app/state.h"
 
 namespace app {
-
-extern std::mutex appLock;
-extern Settings settings;                 // guarded by appLock
-extern bool collecting;                   // guarded by appLock
-extern std::vector<std::string> pasteStack;  // card ids, oldest first; appLock
-extern std::atomic<int32_t> ignoreNext;   // 0 or 1; atomic store and exchange
-
-// Written once during start-up, before the shell runs.
-extern std::string firstArg;      // the first command-line argument
-extern bool automation;           // VYR_TEST_KEY of at least 32 bytes
-extern std::string testKey;       // that key, in automation mode
-extern std::string dataDir;       // the data folder
-extern std::string pageAddress;   // from startServer
-extern bool desktopBackend;       // the native half runs on the Linux desktop
-extern std::unique_ptr<store::Store> history;  // the process-wide store
 
 // A notice for the user and a failure; an empty err means success.
 struct Outcome {
@@ -39,7 +14,7 @@ struct Outcome {
 };
 
 // Sets automation and testKey from VYR_TEST_KEY (at least 32 bytes).
-void readAutomation();
+void readAutomation(State& state);
 // The folder that holds the data folder (the XDG data home on Linux), or an
 // error in *err.
 std::string dataRoot(std::string* err);
@@ -51,13 +26,13 @@ std::string dataFolder(std::string* err);
 // changes anything in the folder. When the history cannot be read, or a
 // link stands for one of the data files, returns that error having changed
 // nothing in the folder.
-std::string initData(bool* running = nullptr);
+std::string initData(State& state, bool* running = nullptr);
 // Writes settings.json from the record; the caller holds appLock (start-up
 // excepted). Returns the failure, empty on success; a failure is also noted
 // for the user (keeping.h), and the record in memory stays as it is.
-std::string saveSettings();
+std::string saveSettings(State& state);
 // The blob file of a card for a form ("png", "rtf", "html").
-std::string blobPath(const std::string& id, const std::string& form);
+std::string blobPath(const State& state, const std::string& id, const std::string& form);
 // Runs the action on a detached background thread; no exception leaves it.
 // A thread that cannot be made loses the action, as a task that failed would.
 void startTask(std::function<void()> action);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/instance.h"
+#include "app/test_state.h"
 
 namespace app {
 namespace {
@@ -55,11 +56,12 @@ class DataFolderTest : public ::testing::Test {
     for (const char* name : {"XDG_DATA_HOME", "VYR_TEST_KEY", "VYR_DATA_DIR"}) unsetenv(name);
   }
   void TearDown() override {
-    history.reset();
+    state.history.reset();
     fs::remove_all(dir);
   }
 
   std::string dir, home, root;
+  State& state = testState();
 };
 
 TEST_F(DataFolderTest, Root) {
@@ -89,26 +91,26 @@ TEST_F(DataFolderTest, Root) {
 }
 
 TEST_F(DataFolderTest, MadeOwnerOnlyWithDefaults) {
-  ASSERT_EQ(initData(), "");
-  EXPECT_EQ(dataDir, root + "/Vantory");
-  EXPECT_EQ(mode(dataDir), 0700);
-  EXPECT_EQ(mode(dataDir + "/blobs"), 0700);
-  EXPECT_EQ(encodeSettings(settings), encodeSettings(Settings()));
-  ASSERT_TRUE(history);
+  ASSERT_EQ(initData(state), "");
+  EXPECT_EQ(state.dataDir, root + "/Vantory");
+  EXPECT_EQ(mode(state.dataDir), 0700);
+  EXPECT_EQ(mode(state.dataDir + "/blobs"), 0700);
+  EXPECT_EQ(encodeSettings(state.settings), encodeSettings(Settings()));
+  ASSERT_TRUE(state.history);
 }
 
 TEST_F(DataFolderTest, OldFolderMovesIntoPlaceOnce) {
   fs::create_directories(root + "/Quellan");
   writeFile(root + "/Quellan/settings.json", R"({"maxItems": 10})");
-  ASSERT_EQ(initData(), "");
-  EXPECT_EQ(settings.MaxItems, 10);
+  ASSERT_EQ(initData(state), "");
+  EXPECT_EQ(state.settings.MaxItems, 10);
   EXPECT_FALSE(fs::exists(root + "/Quellan"));
 
   // With both present the old one is left alone.
   fs::create_directories(root + "/Quellan");
   writeFile(root + "/Quellan/settings.json", R"({"maxItems": 20})");
-  ASSERT_EQ(initData(), "");
-  EXPECT_EQ(settings.MaxItems, 10);
+  ASSERT_EQ(initData(state), "");
+  EXPECT_EQ(state.settings.MaxItems, 10);
   EXPECT_TRUE(fs::exists(root + "/Quellan/settings.json"));
 }
 
@@ -116,37 +118,37 @@ TEST_F(DataFolderTest, AutomationFolder) {
   std::string own = dir + "/own/data";
   setenv("VYR_DATA_DIR", own.c_str(), 1);
   setenv("VYR_TEST_KEY", std::string(kKey32, 31).c_str(), 1);
-  ASSERT_EQ(initData(), "");
-  EXPECT_EQ(dataDir, root + "/Vantory");
+  ASSERT_EQ(initData(state), "");
+  EXPECT_EQ(state.dataDir, root + "/Vantory");
 
   setenv("VYR_TEST_KEY", kKey32, 1);
-  ASSERT_EQ(initData(), "");
-  EXPECT_EQ(dataDir, own);
+  ASSERT_EQ(initData(state), "");
+  EXPECT_EQ(state.dataDir, own);
   EXPECT_EQ(mode(own), 0700);
-  readAutomation();
-  EXPECT_TRUE(automation);
-  EXPECT_EQ(testKey, kKey32);
+  readAutomation(state);
+  EXPECT_TRUE(state.automation);
+  EXPECT_EQ(state.testKey, kKey32);
 }
 
 TEST_F(DataFolderTest, FolderThatCannotBeMade) {
   writeFile(dir + "/file", "x");
   setenv("VYR_TEST_KEY", kKey32, 1);
   setenv("VYR_DATA_DIR", (dir + "/file/data").c_str(), 1);
-  EXPECT_NE(initData(), "");
+  EXPECT_NE(initData(state), "");
   setenv("VYR_DATA_DIR", (dir + "/file").c_str(), 1);
-  EXPECT_NE(initData(), "");
+  EXPECT_NE(initData(state), "");
   unsetenv("HOME");
-  EXPECT_NE(initData(), "");
+  EXPECT_NE(initData(state), "");
 }
 
 TEST_F(DataFolderTest, SettingsFileThatIsAFolder) {
   fs::create_directories(root + "/Vantory/settings.json");
-  ASSERT_EQ(initData(), "");
-  EXPECT_EQ(encodeSettings(settings), encodeSettings(Settings()));
-  EXPECT_NE(saveSettings(), "");  // cannot be written, and says so
-  EXPECT_TRUE(fs::is_directory(dataDir + "/settings.json"));
-  fs::remove_all(dataDir + "/settings.json");
-  EXPECT_EQ(saveSettings(), "");
+  ASSERT_EQ(initData(state), "");
+  EXPECT_EQ(encodeSettings(state.settings), encodeSettings(Settings()));
+  EXPECT_NE(saveSettings(state), "");  // cannot be written, and says so
+  EXPECT_TRUE(fs::is_directory(state.dataDir + "/settings.json"));
+  fs::remove_all(state.dataDir + "/settings.json");
+  EXPECT_EQ(saveSettings(state), "");
 }
 
 // A history that cannot be read, or a link for a data file, ends the start
@@ -168,7 +170,7 @@ TEST_F(DataFolderTest, WhatCannotBeReadStopsTheStartAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    history.reset();
+    state.history.reset();
     fs::remove_all(folder);
     fs::create_directories(folder);
     chmod(folder.c_str(), 0755);
@@ -176,9 +178,9 @@ TEST_F(DataFolderTest, WhatCannotBeReadStopsTheStartAndChangesNothing) {
     chmod((folder + "/stats.json").c_str(), 0644);
     writeFile(folder + "/settings.json.tmp", "left by a crash");
     c.make();
-    std::string err = initData();
+    std::string err = initData(state);
     EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
-    EXPECT_FALSE(history);
+    EXPECT_FALSE(state.history);
     EXPECT_EQ(mode(folder), 0755);
     EXPECT_EQ(mode(folder + "/stats.json"), 0644);
     EXPECT_TRUE(fs::exists(folder + "/settings.json.tmp"));
@@ -188,13 +190,13 @@ TEST_F(DataFolderTest, WhatCannotBeReadStopsTheStartAndChangesNothing) {
 }
 
 TEST_F(DataFolderTest, SavedWholeOwnerOnly) {
-  ASSERT_EQ(initData(), "");
-  std::string path = dataDir + "/settings.json";
+  ASSERT_EQ(initData(state), "");
+  std::string path = state.dataDir + "/settings.json";
   writeFile(path, std::string(5000, ' '));
   chmod(path.c_str(), 0644);
-  settings.Paused = true;
-  saveSettings();
-  EXPECT_EQ(readAll(path), encodeSettings(settings));
+  state.settings.Paused = true;
+  saveSettings(state);
+  EXPECT_EQ(readAll(path), encodeSettings(state.settings));
   EXPECT_EQ(mode(path), 0600);
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
@@ -211,26 +213,26 @@ int holdLock(const std::string& folder) {
 
 TEST_F(DataFolderTest, OneStartPerFolderAndTheSecondTouchesNothing) {
   bool running = false;
-  ASSERT_EQ(initData(&running), "");
+  ASSERT_EQ(initData(state, &running), "");
   EXPECT_FALSE(running);
-  std::string folder = dataDir;
+  std::string folder = state.dataDir;
   EXPECT_EQ(holdLock(folder), -1) << "the first start holds the folder";
   // This process gives its lock up; another one takes it.
   ASSERT_TRUE(claimDataDir(dir + "/nowhere"));
   int other = holdLock(folder);
   ASSERT_GE(other, 0);
 
-  history.reset();
-  settings = Settings();
+  state.history.reset();
+  state.settings = Settings();
   writeFile(folder + "/settings.json", R"({"maxItems": 7})");
   writeFile(folder + "/blobs/20250101000000-deadbeef.png", "no card names it");
   chmod((folder + "/settings.json").c_str(), 0644);
   chmod(folder.c_str(), 0755);
   // Nothing is read and nothing changes.
-  EXPECT_EQ(initData(&running), "");
+  EXPECT_EQ(initData(state, &running), "");
   EXPECT_TRUE(running);
-  EXPECT_FALSE(history);
-  EXPECT_EQ(settings.MaxItems, Settings().MaxItems);
+  EXPECT_FALSE(state.history);
+  EXPECT_EQ(state.settings.MaxItems, Settings().MaxItems);
   EXPECT_EQ(mode(folder), 0755);
   EXPECT_EQ(mode(folder + "/settings.json"), 0644);
   EXPECT_TRUE(fs::exists(folder + "/blobs/20250101000000-deadbeef.png"));
@@ -238,9 +240,9 @@ TEST_F(DataFolderTest, OneStartPerFolderAndTheSecondTouchesNothing) {
   // Once the other one has ended, the folder is ours and made tidy.
   close(other);
   running = false;
-  ASSERT_EQ(initData(&running), "");
+  ASSERT_EQ(initData(state, &running), "");
   EXPECT_FALSE(running);
-  EXPECT_EQ(settings.MaxItems, 7);
+  EXPECT_EQ(state.settings.MaxItems, 7);
   EXPECT_EQ(mode(folder), 0700);
   EXPECT_EQ(mode(folder + "/settings.json"), 0600);
   EXPECT_FALSE(fs::exists(folder + "/blobs/20250101000000-deadbeef.png"));

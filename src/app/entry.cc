@@ -2,6 +2,8 @@
 // goReady, goMenu and goHotkey hand their action to a background task of its
 // own and return at once; goClip copies the hand-over and captures it on the
 // calling thread. No exception leaves these functions.
+#include "app/entry.h"
+
 #include <exception>
 #include <string>
 #include <utility>
@@ -14,6 +16,8 @@
 #include "bridge.h"
 
 namespace {
+
+app::State* served = nullptr;  // set by serveEntryPoints before the shell runs
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -36,16 +40,23 @@ std::string formatted(const void* p, int32_t len) {
 
 }  // namespace
 
+void app::serveEntryPoints(State& state) { served = &state; }
+
 extern "C" {
 
-void goReady(void) { app::startTask(app::onReady); }
+void goReady(void) {
+  app::State& state = *served;
+  app::startTask([&state] { app::onReady(state); });
+}
 
 void goMenu(int32_t tag) {
-  app::startTask([tag] { app::onMenu(tag); });
+  app::State& state = *served;
+  app::startTask([&state, tag] { app::onMenu(state, tag); });
 }
 
 void goHotkey(int32_t id) {
-  app::startTask([id] { app::onHotkey(id); });
+  app::State& state = *served;
+  app::startTask([&state, id] { app::onHotkey(state, id); });
 }
 
 void goClip(int32_t kind, const char* text, const void* png, int32_t pngLen, int32_t width,
@@ -69,7 +80,7 @@ void goClip(int32_t kind, const char* text, const void* png, int32_t pngLen, int
     } else if (kind != CB_CLIP_FILES) {
       return;  // the native half sends no other kind
     }
-    app::onClip(std::move(clip));
+    app::onClip(*served, std::move(clip));
   } catch (const std::exception&) {
     // Out of memory for a huge hand-over: the copy is not kept.
   }

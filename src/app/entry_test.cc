@@ -29,7 +29,7 @@ bool eventually(const std::function<bool()>& done) {
 // Runs call on a thread of its own and says whether it returned while the
 // test holds appLock, which every action used here needs.
 bool returnsWhileLocked(const std::function<void()>& call) {
-  std::unique_lock<std::mutex> lock(appLock);
+  std::unique_lock<std::mutex> lock(testState().appLock);
   auto returned = std::async(std::launch::async, call);
   bool ok = returned.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   lock.unlock();
@@ -52,7 +52,7 @@ char* heap(const std::string& s) {
 
 class EntryTest : public CoreTest {
  protected:
-  std::vector<store::Item> cards() { return history->Search("", false, "", 0).items; }
+  std::vector<store::Item> cards() { return state.history->Search("", false, "", 0).items; }
 };
 
 TEST_F(EntryTest, MenuPickReturnsBeforeItsActionRuns) {
@@ -62,14 +62,14 @@ TEST_F(EntryTest, MenuPickReturnsBeforeItsActionRuns) {
     sim::drainMainQueue();
     return sim::icon() == 1;
   }));
-  std::lock_guard<std::mutex> lock(appLock);
-  EXPECT_TRUE(settings.Paused);
+  std::lock_guard<std::mutex> lock(state.appLock);
+  EXPECT_TRUE(state.settings.Paused);
 }
 
 TEST_F(EntryTest, EachHotkeyPressIsATaskOfItsOwn) {
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.Boards = {"Work", "Home"};
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.Boards = {"Work", "Home"};
   }
   EXPECT_TRUE(returnsWhileLocked([] {
     goHotkey(CB_HOTKEY_BOARD1);
@@ -101,8 +101,8 @@ TEST_F(EntryTest, ClipIsCopiedBeforeGoClipReturns) {
   EXPECT_EQ(got[0].App, "Editor");
   EXPECT_EQ(got[0].Bundle, "com.example.editor");
   EXPECT_EQ(got[0].Rich, (std::vector<std::string>{"rtf", "html"}));
-  EXPECT_EQ(readAll(blobPath(got[0].ID, "rtf")), rtf);
-  EXPECT_EQ(readAll(blobPath(got[0].ID, "html")), html);
+  EXPECT_EQ(readAll(blobPath(state, got[0].ID, "rtf")), rtf);
+  EXPECT_EQ(readAll(blobPath(state, got[0].ID, "html")), html);
 
   std::string png("\x89PNG\0\x01\x02", 7);  // bytes, not a string: NULs count
   char* p = static_cast<char*>(std::malloc(png.size()));
@@ -113,7 +113,7 @@ TEST_F(EntryTest, ClipIsCopiedBeforeGoClipReturns) {
   got = cards();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].Kind, "image");
-  EXPECT_EQ(readAll(blobPath(got[0].ID, "png")), png);
+  EXPECT_EQ(readAll(blobPath(state, got[0].ID, "png")), png);
 }
 
 // What one hand-over leaves: refused ones nothing, the others one card.
@@ -150,7 +150,7 @@ TEST_F(EntryTest, ClipLengths) {
   };
   for (const ClipCase& c : cases) {
     SCOPED_TRACE(c.name);
-    history->Clear(true);
+    state.history->Clear(true);
     goClip(c.kind, c.text, c.png, c.pngLen, 1, 1, c.rtf, c.rtfLen, c.html, c.htmlLen, c.files,
            nullptr, nullptr, CB_MARK_NONE);
     std::vector<store::Item> got = cards();

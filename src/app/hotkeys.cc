@@ -5,7 +5,6 @@
 #include <set>
 
 #include "app/changes.h"
-#include "app/core.h"
 #include "app/menu.h"
 #include "app/stack.h"
 #include "app/words.h"
@@ -23,10 +22,11 @@ const int32_t kBoardMods = CB_MOD_CONTROL | CB_MOD_OPTION;
 const int32_t kDigitKeys[9] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
 
 // The choice with that code, or the first.
-const shortcut& choice(const std::string& code) {
-  for (const auto& s : shortcuts())
+const shortcut& choice(const State& state, const std::string& code) {
+  const std::vector<shortcut>& list = shortcuts(state);
+  for (const auto& s : list)
     if (s.Code == code) return s;
-  return shortcuts().front();
+  return list.front();
 }
 
 // Keys that may serve with no ⌘, ⌥ or ⌃: F1 to F12 and the backtick key.
@@ -57,33 +57,42 @@ std::vector<shortcut> labelledChoices(const Words& w) {
 
 }  // namespace
 
-const std::vector<shortcut>& shortcuts() {
+const std::vector<shortcut>& shortcuts(const State& state) {
   static const std::map<std::string, std::vector<shortcut>> byDesktop = [] {
     std::map<std::string, std::vector<shortcut>> all;
     for (const Words& w : allWords()) all[w.desktop] = labelledChoices(w);
     return all;
   }();
   static const std::vector<shortcut> unlabelled = labelledChoices(Words());
-  auto it = byDesktop.find(words().desktop);
+  auto it = byDesktop.find(words(state).desktop);
   return it != byDesktop.end() ? it->second : unlabelled;
 }
 
-std::string shortcutLabel() {
-  std::lock_guard<std::mutex> lock(appLock);
-  if (settings.Hotkey == "custom") return settings.Custom.Label;
-  return choice(settings.Hotkey).Label;
+bool isShortcutCode(const std::string& code) {
+  // The codes are the same on every desktop.
+  static const std::vector<shortcut> list = labelledChoices(Words());
+  for (const auto& s : list)
+    if (s.Code == code) return true;
+  return false;
 }
 
-bool applyHotkeys() {
+std::string shortcutLabel(State& state) {
+  std::lock_guard<std::mutex> lock(state.appLock);
+  if (state.settings.Hotkey == "custom") return state.settings.Custom.Label;
+  return choice(state, state.settings.Hotkey).Label;
+}
+
+bool applyHotkeys(State& state) {
   int32_t key, mods;
   size_t boards;
   {
-    std::lock_guard<std::mutex> lock(appLock);
+    std::lock_guard<std::mutex> lock(state.appLock);
+    const Settings& settings = state.settings;
     if (settings.Hotkey == "custom") {
       key = static_cast<int32_t>(settings.Custom.Key);
       mods = static_cast<int32_t>(settings.Custom.Mods);
     } else {
-      const shortcut& s = choice(settings.Hotkey);
+      const shortcut& s = choice(state, settings.Hotkey);
       key = s.key;
       mods = s.mods;
     }
@@ -98,8 +107,8 @@ bool applyHotkeys() {
   }
   if (!(key == kKeyV && mods == kStackMods)) cbHotkey(CB_HOTKEY_STACK, kKeyV, kStackMods);
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    boards = settings.Boards.size();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    boards = state.settings.Boards.size();
   }
   for (size_t i = 0; i < 9; i++) {
     int32_t id = CB_HOTKEY_BOARD1 + static_cast<int32_t>(i);
@@ -111,38 +120,38 @@ bool applyHotkeys() {
   return accepted;
 }
 
-void onHotkey(int32_t id) {
+void onHotkey(State& state, int32_t id) {
   if (id == CB_HOTKEY_STACK) {
     changePass pass;  // the paste is counted
-    if (pass.granted) pasteNext();
+    if (pass.granted) pasteNext(state);
     return;
   }
   if (id >= CB_HOTKEY_BOARD1 && id <= CB_HOTKEY_BOARD9) {
     std::string name;
     {
-      std::lock_guard<std::mutex> lock(appLock);
+      std::lock_guard<std::mutex> lock(state.appLock);
       size_t place = static_cast<size_t>(id - CB_HOTKEY_BOARD1);
-      if (place < settings.Boards.size()) name = settings.Boards[place];
+      if (place < state.settings.Boards.size()) name = state.settings.Boards[place];
     }
-    if (!name.empty()) showPanel(name);
+    if (!name.empty()) showPanel(state, name);
     return;
   }
   // The history shortcut toggles the panel.
   if (cbPanelVisible() == 1)
     cbPanelHide();
   else
-    showPanel("");
+    showPanel(state, "");
 }
 
-std::string checkCustom(int64_t key, int64_t mods, const std::string& label) {
+std::string checkCustom(const State& state, int64_t key, int64_t mods, const std::string& label) {
   if (key < 0 || key > 127 || mods < 0 || mods > 15 || label.empty() || label.size() > 40)
     return "That shortcut was not understood. Please record it again.";
   if ((mods & (CB_MOD_COMMAND | CB_MOD_OPTION | CB_MOD_CONTROL)) == 0 && !mayStandAlone(key))
-    return words().addModifier;
+    return words(state).addModifier;
   if (mods == CB_MOD_COMMAND)
-    return words().commandAlone;
+    return words(state).commandAlone;
   if (key == kKeyV && mods == kStackMods)
-    return words().stackTaken;
+    return words(state).stackTaken;
   return "";
 }
 

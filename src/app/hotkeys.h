@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/state.h"
+
 namespace app {
 
 // One choice for the history shortcut. key is -2 for a double tap.
@@ -19,18 +21,20 @@ struct shortcut {
   int32_t mods = 0;
 };
 
-// The fourteen choices, in order; the first is the fallback for an unknown
-// code.
-const std::vector<shortcut>& shortcuts();
+// The fourteen choices, in order, labelled in the words of the desktop that
+// runs; the first is the fallback for an unknown code.
+const std::vector<shortcut>& shortcuts(const State& state);
+// True when code is the code of one of the choices.
+bool isShortcutCode(const std::string& code);
 // Registers the hotkeys from the settings; false when the history shortcut
 // was refused.
-bool applyHotkeys();
+bool applyHotkeys(State& state);
 // The action of a hotkey id; runs in the background task goHotkey started.
-void onHotkey(int32_t id);
+void onHotkey(State& state, int32_t id);
 // Checks a recorded shortcut; returns the message for the user, or empty.
-std::string checkCustom(int64_t key, int64_t mods, const std::string& label);
+std::string checkCustom(const State& state, int64_t key, int64_t mods, const std::string& label);
 // The label of the hotkey in use: the recorded key's for "custom", else the
 // choice's with that code, else the first choice's.
-std::string shortcutLabel();
+std::string shortcutLabel(State& state);
 
 }  // namespace app

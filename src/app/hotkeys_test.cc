@@ -19,14 +19,14 @@ class HotkeysTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    pageAddress = "http://127.0.0.1:4000/?k=key";
+    state.pageAddress = "http://127.0.0.1:4000/?k=key";
   }
   void choose(const std::string& hotkey, CustomKey custom = {},
               std::vector<std::string> boards = {}) {
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.Hotkey = hotkey;
-    settings.Custom = custom;
-    settings.Boards = boards;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.Hotkey = hotkey;
+    state.settings.Custom = custom;
+    state.settings.Boards = boards;
   }
 };
 
@@ -56,7 +56,7 @@ TEST_F(HotkeysTest, RegistersTheChosenShortcutStackAndBoards) {
     SCOPED_TRACE(c.name);
     sim::reset();
     choose(c.hotkey, c.custom, c.boards);
-    EXPECT_TRUE(applyHotkeys());
+    EXPECT_TRUE(applyHotkeys(state));
     sim::drainMainQueue();
     EXPECT_EQ(registered(), c.table);
     EXPECT_EQ(sim::doubleTapMods(), c.tap);
@@ -65,15 +65,15 @@ TEST_F(HotkeysTest, RegistersTheChosenShortcutStackAndBoards) {
 
 TEST_F(HotkeysTest, LaterApplyReplacesEarlierRegistrations) {
   choose("ctrl_space", {}, {"A", "B", "C"});
-  applyHotkeys();
+  applyHotkeys(state);
   // A double tap empties id 1 at once; a removed board frees the last digit.
   choose("dbl_opt", {}, {"A", "C"});
-  applyHotkeys();
+  applyHotkeys(state);
   sim::drainMainQueue();
   EXPECT_EQ(registered(), (Table{{2, {9, 9}}, {3, {18, 12}}, {4, {19, 12}}}));
   EXPECT_EQ(sim::doubleTapMods(), 4);
   choose("backtick");
-  applyHotkeys();
+  applyHotkeys(state);
   sim::drainMainQueue();
   EXPECT_EQ(registered(), (Table{{1, {50, 0}}, {2, {9, 9}}}));
   EXPECT_EQ(sim::doubleTapMods(), 0);
@@ -81,31 +81,31 @@ TEST_F(HotkeysTest, LaterApplyReplacesEarlierRegistrations) {
 
 TEST_F(HotkeysTest, RefusalOfTheHistoryShortcutOnlyCounts) {
   sim::refuseHotkey(9, 9);
-  EXPECT_TRUE(applyHotkeys());  // the stack's refusal is not reported
+  EXPECT_TRUE(applyHotkeys(state));  // the stack's refusal is not reported
   sim::refuseHotkey(49, 8);
   choose("ctrl_space");
-  EXPECT_FALSE(applyHotkeys());
+  EXPECT_FALSE(applyHotkeys(state));
   EXPECT_EQ(registered().count(1), 0u);
 }
 
 TEST_F(HotkeysTest, HistoryShortcutTogglesThePanelAndBoardsOpenTheirBoard) {
   choose("backtick", {}, {"Work", "Home"});
-  onHotkey(CB_HOTKEY_HISTORY);
+  onHotkey(state, CB_HOTKEY_HISTORY);
   sim::drainMainQueue();
   ASSERT_EQ(sim::panelShows().size(), 1u);
   EXPECT_EQ(sim::panelShows()[0].script, "window.cbOpen && cbOpen(\"\")");
-  onHotkey(CB_HOTKEY_HISTORY);
+  onHotkey(state, CB_HOTKEY_HISTORY);
   EXPECT_EQ(sim::panelHides(), 1);
   EXPECT_EQ(cbPanelVisible(), 0);
 
-  onHotkey(4);  // board 2
-  onHotkey(5);  // no third board
+  onHotkey(state, 4);  // board 2
+  onHotkey(state, 5);  // no third board
   sim::drainMainQueue();
-  onHotkey(0);  // acts as the history shortcut: the panel is shown, so it hides
+  onHotkey(state, 0);  // acts as the history shortcut: the panel is shown, so it hides
   sim::drainMainQueue();
   ASSERT_EQ(sim::panelShows().size(), 2u);
   EXPECT_EQ(sim::panelShows()[1].script, "window.cbOpen && cbOpen(\"Home\")");
-  EXPECT_EQ(sim::panelShows()[1].url, pageAddress + "&view=panel&board=Home");
+  EXPECT_EQ(sim::panelShows()[1].url, state.pageAddress + "&view=panel&board=Home");
   EXPECT_EQ(sim::panelHides(), 2);
 }
 
@@ -138,7 +138,7 @@ TEST_F(HotkeysTest, RecordedShortcutRules) {
       {40, 5, std::string(41, 'k'), notUnderstood},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(checkCustom(c.key, c.mods, c.label), c.message)
+    EXPECT_EQ(checkCustom(state, c.key, c.mods, c.label), c.message)
         << c.key << " " << c.mods << " " << c.label;
 }
 
@@ -154,7 +154,7 @@ TEST_F(HotkeysTest, LabelOfTheShortcutInUse) {
   };
   for (const Case& c : cases) {
     choose(c.hotkey, {40, 5, "⌥⌘K"});
-    EXPECT_EQ(shortcutLabel(), c.label);
+    EXPECT_EQ(shortcutLabel(state), c.label);
   }
 }
 

@@ -10,10 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
-
 namespace app {
 
 namespace {
@@ -29,44 +25,6 @@ std::string sysError(const std::string& op, const std::string& path) {
   return op + " " + path + ": " + std::strerror(errno);
 }
 
-#ifdef __APPLE__
-// The working folder at the process's start, for a relative program path.
-struct StartDir {
-  std::string path, err;
-  StartDir() {
-    char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf))
-      path = buf;
-    else
-      err = std::string("getwd: ") + std::strerror(errno);
-  }
-};
-const StartDir startDir;
-
-std::string programPath(std::string* err) {
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string path(size, '\0');
-  if (size == 0 || _NSGetExecutablePath(path.data(), &size) != 0) {
-    *err = "cannot find executable path";
-    return "";
-  }
-  path.resize(std::strlen(path.c_str()));
-  if (path.empty()) {
-    *err = "cannot find executable path";
-    return "";
-  }
-  if (path[0] != '/') {
-    if (!startDir.err.empty()) {
-      *err = startDir.err;
-      return "";
-    }
-    if (path.rfind("./", 0) == 0) path.erase(0, 2);
-    path = startDir.path + "/" + path;
-  }
-  return path;
-}
-#else
 std::string programPath(std::string* err) {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
@@ -76,7 +34,6 @@ std::string programPath(std::string* err) {
   }
   return livePath(std::string(buf, static_cast<size_t>(n)), err);
 }
-#endif
 
 // Makes the folder and its missing parents; failures show up when the file
 // is written.
@@ -190,15 +147,9 @@ std::string autostartEntry(const std::string& program) {
 namespace {
 
 // The file that starts the program at login, and its text and mode.
-#ifdef __APPLE__
-std::string itemPath() { return agentPath(); }
-std::string itemText(const std::string& program) { return agentPlist(program); }
-const mode_t kItemMode = 0644;
-#else
 std::string itemPath() { return autostartPath(); }
 std::string itemText(const std::string& program) { return autostartEntry(program); }
 const mode_t kItemMode = 0600;
-#endif
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// Starting at login: on macOS a per-user launch agent, on Linux an XDG
-// autostart entry. Either starts the program with "--background". Start at
-// login is on exactly when that file exists.
+// Starting at login: an XDG autostart entry that starts the program with
+// "--background". Start at login is on exactly when that file exists. The
+// Mac's per-user launch agent is only written out as text.
 #pragma once
 #include <string>
 

@@ -4,9 +4,11 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "app/core.h"
+#include "app/entry.h"
 #include "app/heap.h"
 #include "app/plat.h"
 #include "app/signals.h"
@@ -14,15 +16,20 @@
 #include "server/server.h"
 #include "shell/ai/cbai.h"
 #include "shell/desktop.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
+  // The application's state, for as long as the process lives; the entry
+  // points act on it.
+  static app::State state;
+  app::serveEntryPoints(state);
   // Only the first argument is looked at.
-  app::firstArg = argc > 1 ? argv[1] : "";
-  if (app::firstArg == "--version") {
-    std::fputs("Vantory 0.5.0\n", stdout);
+  state.firstArg = argc > 1 ? argv[1] : "";
+  if (state.firstArg == "--version") {
+    std::fputs("Vantory " VANTORY_VERSION "\n", stdout);
     return 0;
   }
-  app::readAutomation();
+  app::readAutomation(state);
   // A file-size limit makes a write fail, as a full disk does, instead of
   // ending the program with what it had not saved.
   signal(SIGXFSZ, SIG_IGN);
@@ -31,12 +38,12 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 2);
   // On a desktop a second start hands over to the first, before the history
   // is opened.
-  app::desktopBackend = desktop::choose(argc, argv);
+  state.desktopBackend = desktop::choose(argc, argv);
   std::string folderErr;
-  if (app::desktopBackend && !desktop::claimInstance(app::dataFolder(&folderErr))) return 0;
+  if (state.desktopBackend && !desktop::claimInstance(app::dataFolder(&folderErr))) return 0;
 
   bool running = false;
-  std::string err = app::initData(&running);
+  std::string err = app::initData(state, &running);
   if (running) {
     // Another start on this data folder holds it; nothing here was touched.
     // (The desktop backend instead asks that one to open its settings
@@ -49,16 +56,19 @@ int main(int argc, char** argv) {
     app::platAlert("Could not open the history folder: " + err);
     return 1;
   }
-  app::quitOnSignals();
+  app::quitOnSignals(state);
   app::settleHeap();
-  // The native half's model reads where its server is from the settings.
-  cbai::useSettingsFile(app::dataDir + "/settings.json");
-  std::string address = server::startServer(&err);
+  // The native half's model asks the settings where its server is.
+  cbai::useChoice([] {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return cbai::ServerChoice{state.settings.AIServer, state.settings.AIModel};
+  });
+  std::string address = server::startServer(state, &err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);
     return 1;
   }
-  app::pageAddress = address;
+  state.pageAddress = address;
   cbRun();
   return 0;
 }

@@ -8,19 +8,19 @@
 
 #include "app/capture.h"
 #include "app/changes.h"
-#include "app/core.h"
 #include "app/plat.h"
 #include "app/words.h"
 #include "app/stack.h"
 #include "bridge.h"
+#include "version.h"
 
 namespace app {
 
 namespace {
 
-std::string countTitle(const char* pattern, size_t count) {
+std::string countTitle(const State& state, const char* pattern, size_t count) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, pattern, static_cast<int>(count), words().stackShortcut.c_str());
+  std::snprintf(buf, sizeof buf, pattern, static_cast<int>(count), words(state).stackShortcut.c_str());
   return buf;
 }
 
@@ -45,10 +45,10 @@ std::string queryEscape(const std::string& text) {
   return out;
 }
 
-std::string featureAddress() {
+std::string featureAddress(const State& state) {
   // Members in the byte order of their names: body before subject.
   std::string query = "body=" +
-                      queryEscape("What I would like Vantory to do:\n\n\n\n(Vantory 0.5.0, " + words().machine + ")") +
+                      queryEscape("What I would like Vantory to do:\n\n\n\n(Vantory " VANTORY_VERSION ", " + words(state).machine + ")") +
                       "&subject=" + queryEscape("Vantory feature request");
   // Mail programs read "+" literally, so spaces go as %20.
   std::string out;
@@ -63,49 +63,49 @@ std::string featureAddress() {
 
 }  // namespace
 
-void featureRequest() { platOpenURL(featureAddress()); }
+void featureRequest(const State& state) { platOpenURL(featureAddress(state)); }
 
-void showPanel(const std::string& board) {
+void showPanel(State& state, const std::string& board) {
   std::string literal =
       nlohmann::json(board).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::string url = pageAddress + "&view=panel&board=" + queryEscape(board);
+  std::string url = state.pageAddress + "&view=panel&board=" + queryEscape(board);
   std::string script = "window.cbOpen && cbOpen(" + literal + ")";
   int32_t height = 330;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    if (settings.Size == "small")
+    std::lock_guard<std::mutex> lock(state.appLock);
+    if (state.settings.Size == "small")
       height = 250;
-    else if (settings.Size == "large")
+    else if (state.settings.Size == "large")
       height = 450;
   }
   platPanelShow(url, script, height);
 }
 
-void refreshMenu() {
+void refreshMenu(State& state) {
   bool isCollecting, paused;
   size_t count;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    isCollecting = collecting;
-    paused = settings.Paused;
-    count = pasteStack.size();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    isCollecting = state.collecting;
+    paused = state.settings.Paused;
+    count = state.pasteStack.size();
   }
   platMenuTitle(CB_TAG_PAUSE, paused ? "Resume" : "Pause");
   std::string stackTitle;
   if (isCollecting)
-    stackTitle = countTitle("Stop collecting (%d in the stack, %s pastes the next)", count);
+    stackTitle = countTitle(state, "Stop collecting (%d in the stack, %s pastes the next)", count);
   else if (count > 0)
-    stackTitle = countTitle("Empty the paste stack (%d left, %s pastes the next)", count);
+    stackTitle = countTitle(state, "Empty the paste stack (%d left, %s pastes the next)", count);
   else
     stackTitle = "Start collecting for the paste stack";
   platMenuTitle(CB_TAG_COLLECT, stackTitle);
   cbIcon(paused ? 1 : 0);
 }
 
-void quit(bool fromMenu) {
+void quit(State& state, bool fromMenu) {
   // Quit must not lose the last two seconds of copies, nor one that
   // arrives while it saves.
-  std::string err = saveForQuit();
+  std::string err = saveForQuit(state);
   if (err.empty()) {
     cbQuit();
     return;
@@ -122,34 +122,34 @@ void quit(bool fromMenu) {
   std::_Exit(1);
 }
 
-void onMenu(int32_t tag) {
+void onMenu(State& state, int32_t tag) {
   switch (tag) {
     case CB_TAG_PANEL:
-      showPanel("");
+      showPanel(state, "");
       break;
     case CB_TAG_PAUSE: {
       bool paused;
       {
-        std::lock_guard<std::mutex> lock(appLock);
-        paused = settings.Paused;
+        std::lock_guard<std::mutex> lock(state.appLock);
+        paused = state.settings.Paused;
       }
-      setPaused(!paused);
+      setPaused(state, !paused);
       break;
     }
     case CB_TAG_IGNORE:
-      ignoreNext.store(1);
+      state.ignoreNext.store(1);
       break;
     case CB_TAG_COLLECT:
-      toggleCollect();
+      toggleCollect(state);
       break;
     case CB_TAG_SETTINGS:
-      platShowWindow(pageAddress + "&view=settings");
+      platShowWindow(state.pageAddress + "&view=settings");
       break;
     case CB_TAG_FEATURE:
-      featureRequest();
+      featureRequest(state);
       break;
     case CB_TAG_QUIT:
-      quit(true);
+      quit(state, true);
       break;
     case CB_TAG_HIDE:
       cbPanelHide();

@@ -14,7 +14,7 @@ class MenuTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    pageAddress = "http://127.0.0.1:4000/?k=key";
+    state.pageAddress = "http://127.0.0.1:4000/?k=key";
   }
 };
 
@@ -35,12 +35,12 @@ TEST_F(MenuTest, TitlesAndSymbolFollowPauseCollectingAndStack) {
   };
   for (const Case& c : cases) {
     {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings.Paused = c.paused;
-      collecting = c.collecting;
-      pasteStack = c.stack;
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings.Paused = c.paused;
+      state.collecting = c.collecting;
+      state.pasteStack = c.stack;
     }
-    refreshMenu();
+    refreshMenu(state);
     sim::drainMainQueue();
     auto titles = sim::menuTitles();
     EXPECT_EQ(titles[CB_TAG_PAUSE], c.pauseTitle);
@@ -66,10 +66,10 @@ TEST_F(MenuTest, PanelAddressScriptAndHeight) {
   };
   for (const Case& c : cases) {
     {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings.Size = c.size;
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings.Size = c.size;
     }
-    showPanel(c.board);
+    showPanel(state, c.board);
     sim::drainMainQueue();
     ASSERT_FALSE(sim::panelShows().empty());
     auto shown = sim::panelShows().back();
@@ -80,7 +80,7 @@ TEST_F(MenuTest, PanelAddressScriptAndHeight) {
 }
 
 TEST_F(MenuTest, FeatureRequestMail) {
-  onMenu(CB_TAG_FEATURE);
+  onMenu(state, CB_TAG_FEATURE);
   sim::drainMainQueue();
   ASSERT_EQ(sim::openedURLs().size(), 1u);
   std::string url = sim::openedURLs()[0];
@@ -94,21 +94,21 @@ TEST_F(MenuTest, FeatureRequestMail) {
 }
 
 TEST_F(MenuTest, SimpleTagActions) {
-  onMenu(CB_TAG_PANEL);
-  onMenu(CB_TAG_IGNORE);
-  onMenu(CB_TAG_SETTINGS);
+  onMenu(state, CB_TAG_PANEL);
+  onMenu(state, CB_TAG_IGNORE);
+  onMenu(state, CB_TAG_SETTINGS);
   sim::drainMainQueue();
-  EXPECT_EQ(ignoreNext.load(), 1);
+  EXPECT_EQ(state.ignoreNext.load(), 1);
   ASSERT_EQ(sim::panelShows().size(), 1u);
-  EXPECT_EQ(sim::panelShows()[0].url, pageAddress + "&view=panel&board=");
-  EXPECT_EQ(sim::windowShows(), std::vector<std::string>{pageAddress + "&view=settings"});
+  EXPECT_EQ(sim::panelShows()[0].url, state.pageAddress + "&view=panel&board=");
+  EXPECT_EQ(sim::windowShows(), std::vector<std::string>{state.pageAddress + "&view=settings"});
 
-  onMenu(CB_TAG_HIDE);
+  onMenu(state, CB_TAG_HIDE);
   EXPECT_EQ(sim::panelHides(), 1);
   EXPECT_EQ(cbPanelVisible(), 0);
 
   // Tags without an action do nothing.
-  for (int32_t tag : {0, 7, 8, 91, -1}) onMenu(tag);
+  for (int32_t tag : {0, 7, 8, 91, -1}) onMenu(state, tag);
   sim::drainMainQueue();
   EXPECT_EQ(sim::panelShows().size(), 1u);
   EXPECT_EQ(sim::windowShows().size(), 1u);
@@ -117,12 +117,12 @@ TEST_F(MenuTest, SimpleTagActions) {
 }
 
 TEST_F(MenuTest, PauseTwiceSavesEachTimeAndReturnsToRunning) {
-  std::string file = dataDir + "/settings.json";
-  onMenu(CB_TAG_PAUSE);
+  std::string file = state.dataDir + "/settings.json";
+  onMenu(state, CB_TAG_PAUSE);
   sim::drainMainQueue();
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    EXPECT_TRUE(settings.Paused);
+    std::lock_guard<std::mutex> lock(state.appLock);
+    EXPECT_TRUE(state.settings.Paused);
   }
   Settings saved;
   decodeSettings(readFile(file), &saved);
@@ -130,7 +130,7 @@ TEST_F(MenuTest, PauseTwiceSavesEachTimeAndReturnsToRunning) {
   EXPECT_EQ(sim::menuTitles()[CB_TAG_PAUSE], "Resume");
   EXPECT_EQ(sim::icon(), 1);
 
-  onMenu(CB_TAG_PAUSE);
+  onMenu(state, CB_TAG_PAUSE);
   sim::drainMainQueue();
   decodeSettings(readFile(file), &saved);
   EXPECT_FALSE(saved.Paused);
@@ -139,38 +139,38 @@ TEST_F(MenuTest, PauseTwiceSavesEachTimeAndReturnsToRunning) {
 }
 
 TEST_F(MenuTest, CollectingItemCyclesThroughItsThreeTitles) {
-  onMenu(CB_TAG_COLLECT);
+  onMenu(state, CB_TAG_COLLECT);
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    pasteStack = {"a", "b"};
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.pasteStack = {"a", "b"};
   }
-  onMenu(CB_TAG_COLLECT);
+  onMenu(state, CB_TAG_COLLECT);
   sim::drainMainQueue();
   EXPECT_EQ(sim::menuTitles()[CB_TAG_COLLECT],
             "Empty the paste stack (2 left, ⌃⌘V pastes the next)");
-  onMenu(CB_TAG_COLLECT);
+  onMenu(state, CB_TAG_COLLECT);
   sim::drainMainQueue();
   EXPECT_EQ(sim::menuTitles()[CB_TAG_COLLECT], "Start collecting for the paste stack");
-  std::lock_guard<std::mutex> lock(appLock);
-  EXPECT_TRUE(pasteStack.empty());
-  EXPECT_FALSE(collecting);
+  std::lock_guard<std::mutex> lock(state.appLock);
+  EXPECT_TRUE(state.pasteStack.empty());
+  EXPECT_FALSE(state.collecting);
 }
 
 TEST_F(MenuTest, QuitSavesTheHistoryFirst) {
   ASSERT_TRUE(addText("kept at quit"));
-  onMenu(CB_TAG_QUIT);
+  onMenu(state, CB_TAG_QUIT);
   sim::drainMainQueue();
   EXPECT_TRUE(sim::quitRequested());
-  EXPECT_NE(readFile(dataDir + "/history.json").find("kept at quit"), std::string::npos);
+  EXPECT_NE(readFile(state.dataDir + "/history.json").find("kept at quit"), std::string::npos);
 }
 
 // Runs in a process of its own, which it ends.
 TEST_F(MenuTest, QuitThatCannotSaveAlertsAndEndsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(addText("not saved"));
-  std::filesystem::create_directories(dataDir + "/history.json.tmp/in the way");
+  std::filesystem::create_directories(state.dataDir + "/history.json.tmp/in the way");
   // The alert ("Vantory: ..." from the simulated desktop) comes first.
-  EXPECT_EXIT(onMenu(CB_TAG_QUIT), testing::ExitedWithCode(1),
+  EXPECT_EXIT(onMenu(state, CB_TAG_QUIT), testing::ExitedWithCode(1),
               "Vantory: Vantory could not save the history before quitting \\(open .*history.json.tmp: "
               "Is a directory\\), so what was copied since its last save is lost.\n"
               "Vantory could not save the history before quitting");

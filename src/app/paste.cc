@@ -32,7 +32,7 @@ std::string pieceOf(const store::Item& card) {
 
 }  // namespace
 
-void writeItem(bool plain, const store::Item& card) {
+void writeItem(const State& state, bool plain, const store::Item& card) {
   std::string files = tools::joinLines(card.Files);
   if (card.Kind == "files") {
     if (plain)
@@ -45,44 +45,53 @@ void writeItem(bool plain, const store::Item& card) {
     if (plain && !card.OCR.empty())
       platWrite(CB_WRITE_TEXT, card.OCR, "", "", "", files);
     else
-      platWrite(CB_WRITE_PICTURE, card.Text, blobPath(card.ID, "png"), "", "", files);
+      platWrite(CB_WRITE_PICTURE, card.Text, blobPath(state, card.ID, "png"), "", "", files);
     return;
   }
   std::string rtf, html;
   if (!plain) {
     for (const std::string& form : card.Rich) {
-      if (form == "rtf") rtf = blobPath(card.ID, "rtf");
-      if (form == "html") html = blobPath(card.ID, "html");
+      if (form == "rtf") rtf = blobPath(state, card.ID, "rtf");
+      if (form == "html") html = blobPath(state, card.ID, "html");
     }
   }
   platWrite(CB_WRITE_TEXT, card.Text, "", rtf, html, files);
 }
 
-std::string finishPaste() {
-  cbPanelHide();
-  bool pasteOnSelect;
-  {
-    std::lock_guard<std::mutex> lock(appLock);
-    pasteOnSelect = settings.PasteOnSelect;
+std::string finishPaste(State& state, PasteFrom from) {
+  const Words& said = words(state);
+  bool stack = from == PasteFrom::Stack;
+  if (!stack) {
+    cbPanelHide();
+    bool pasteOnSelect;
+    {
+      std::lock_guard<std::mutex> lock(state.appLock);
+      pasteOnSelect = state.settings.PasteOnSelect;
+    }
+    if (!pasteOnSelect) return said.pressToPaste;
   }
-  if (!pasteOnSelect) return words().pressToPaste;
-  if (!cbTrusted(0)) return words().allowPaste;
-  std::this_thread::sleep_for(std::chrono::milliseconds(140));
+  if (!cbTrusted(0)) {
+    // A kept text never points at the permission.
+    if (stack) return "";
+    return from == PasteFrom::Card ? said.allowPaste : said.pressToPaste;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(stack ? 60 : 140));
   cbPasteKey();
   return "";
 }
 
-Outcome paste(const std::string& id, bool plain, const std::optional<Answers>& fill,
+Outcome paste(State& state, const std::string& id, bool plain, const std::optional<Answers>& fill,
               const std::vector<std::string>& ids) {
+  store::Store& history = *state.history;
   if (ids.empty()) {
     store::Item card;
-    if (!history->Get(id, &card)) return {"", "That card is no longer in the history."};
+    if (!history.Get(id, &card)) return {"", "That card is no longer in the history."};
     if (isTemplate(card))
       platWrite(CB_WRITE_TEXT, fillBlanks(card.Text, fill), "", "", "", "");
     else
-      writeItem(plain, card);
-    history->Note(kPasted, card.ID);
-    return {finishPaste(), ""};
+      writeItem(state, plain, card);
+    history.Note(kPasted, card.ID);
+    return {finishPaste(state, PasteFrom::Card), ""};
   }
 
   // The joined text obeys the size limit of any text the pasteboard takes;
@@ -92,7 +101,7 @@ Outcome paste(const std::string& id, bool plain, const std::optional<Answers>& f
   size_t joined = 0;
   for (const std::string& each : ids) {
     store::Item card;
-    if (!history->Get(each, &card)) continue;
+    if (!history.Get(each, &card)) continue;
     std::string piece = pieceOf(card);
     if (!piece.empty()) {
       pieces.push_back(fillBlanks(piece, std::nullopt));
@@ -101,10 +110,10 @@ Outcome paste(const std::string& id, bool plain, const std::optional<Answers>& f
     }
     pasted.push_back(card.ID);
   }
-  for (const std::string& id : pasted) history->Note(kPasted, id);
+  for (const std::string& id : pasted) history.Note(kPasted, id);
   if (pieces.empty()) return {"", "Those cards have no text to join."};
   platWrite(CB_WRITE_TEXT, tools::joinLines(pieces), "", "", "", "");
-  return {finishPaste(), ""};
+  return {finishPaste(state, PasteFrom::Card), ""};
 }
 
 }  // namespace app

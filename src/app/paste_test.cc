@@ -24,7 +24,7 @@ class PasteTest : public CoreTest {
     for (const std::string& f : files) content += f + "\n";
     if (blobs.count("png")) content = blobs["png"];
     card.Sig = store::Sig(kind, content);
-    auto got = history->Add(blobs, card);
+    auto got = state.history->Add(blobs, card);
     EXPECT_TRUE(got);
     return *got;
   }
@@ -34,15 +34,15 @@ class PasteTest : public CoreTest {
   store::Item picture(const std::string& ocr) {
     store::Item card = add("image", "", {"/shots/Screenshot 1.png"}, {{"png", "PNG" + ocr}});
     if (!ocr.empty()) {
-      EXPECT_TRUE(history->SetOCR(card.ID, ocr));
+      EXPECT_TRUE(state.history->SetOCR(card.ID, ocr));
     }
-    EXPECT_TRUE(history->Get(card.ID, &card));
+    EXPECT_TRUE(state.history->Get(card.ID, &card));
     return card;
   }
   store::Item pinned(const store::Item& card) {
-    EXPECT_TRUE(history->TogglePin(card.ID));
+    EXPECT_TRUE(state.history->TogglePin(card.ID));
     store::Item now;
-    EXPECT_TRUE(history->Get(card.ID, &now));
+    EXPECT_TRUE(state.history->Get(card.ID, &now));
     return now;
   }
   sim::WriteRequest lastWrite() {
@@ -55,8 +55,8 @@ class PasteTest : public CoreTest {
     sim::drainMainQueue();
   }
   void pasteOnSelect(bool on) {
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.PasteOnSelect = on;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.PasteOnSelect = on;
   }
   static std::string today() {
     std::time_t now = std::time(nullptr);
@@ -92,20 +92,20 @@ TEST_F(PasteTest, WriteItemChoosesTheWriteByKindAndFlag) {
     sim::WriteRequest want;
   } cases[] = {
       {"rich text", rich, false,
-       {CB_WRITE_TEXT, "hello", "", blobPath(rich.ID, "rtf"), blobPath(rich.ID, "html"), ""}},
+       {CB_WRITE_TEXT, "hello", "", blobPath(state, rich.ID, "rtf"), blobPath(state, rich.ID, "html"), ""}},
       {"rich text plain", rich, true, {CB_WRITE_TEXT, "hello", "", "", "", ""}},
       {"html only", htmlOnly, false,
-       {CB_WRITE_TEXT, "only html", "", "", blobPath(htmlOnly.ID, "html"), ""}},
+       {CB_WRITE_TEXT, "only html", "", "", blobPath(state, htmlOnly.ID, "html"), ""}},
       {"files", files, false, {CB_WRITE_FILES, "", "", "", "", "/a/one.txt\n/b/two"}},
       {"files plain", files, true,
        {CB_WRITE_TEXT, "/a/one.txt\n/b/two", "", "", "", "/a/one.txt\n/b/two"}},
-      {"picture", words, false, {CB_WRITE_PICTURE, "", blobPath(words.ID, "png"), "", "", shot}},
+      {"picture", words, false, {CB_WRITE_PICTURE, "", blobPath(state, words.ID, "png"), "", "", shot}},
       {"picture plain with words", words, true, {CB_WRITE_TEXT, "seen words", "", "", "", shot}},
       {"picture plain without words", bare, true,
-       {CB_WRITE_PICTURE, "", blobPath(bare.ID, "png"), "", "", shot}},
+       {CB_WRITE_PICTURE, "", blobPath(state, bare.ID, "png"), "", "", shot}},
   };
   for (const auto& c : cases) {
-    writeItem(c.plain, c.card);
+    writeItem(state, c.plain, c.card);
     expectWrite(lastWrite(), c.want, c.label);
   }
   EXPECT_EQ(sim::writes().size(), std::size(cases));
@@ -124,18 +124,18 @@ TEST_F(PasteTest, TemplatesAlonePasteFilledPlainText) {
       {true, std::nullopt, "Dear {name}, your order {number} was sent on " + today() + "."},
   };
   for (const auto& c : cases) {
-    Outcome out = paste(card.ID, c.plain, c.fill, {});
+    Outcome out = paste(state, card.ID, c.plain, c.fill, {});
     EXPECT_EQ(out.err, "");
     expectWrite(lastWrite(), {CB_WRITE_TEXT, c.want, "", "", "", ""}, c.want);
   }
 
   // Unpinned, the same card is pasted as it was copied, rich formats and all.
   store::Item plainCard = pinned(card);
-  EXPECT_EQ(paste(plainCard.ID, false, Answers{{"name", "Ann"}}, {}).err, "");
+  EXPECT_EQ(paste(state, plainCard.ID, false, Answers{{"name", "Ann"}}, {}).err, "");
   expectWrite(lastWrite(),
-              {CB_WRITE_TEXT, card.Text, "", blobPath(card.ID, "rtf"), blobPath(card.ID, "html"), ""},
+              {CB_WRITE_TEXT, card.Text, "", blobPath(state, card.ID, "rtf"), blobPath(state, card.ID, "html"), ""},
               "unpinned");
-  EXPECT_TRUE(history->Get(card.ID, &card));
+  EXPECT_TRUE(state.history->Get(card.ID, &card));
   EXPECT_EQ(card.Uses, 3);
 }
 
@@ -145,7 +145,7 @@ TEST_F(PasteTest, SeveralCardsJoinIntoOneText) {
   store::Item bare = picture("");
   store::Item words = picture("read words");
   store::Item files = add("files", "", {"/a/one.txt", "/b/two"});
-  Outcome out = paste("ignored", true, Answers{{"name", "x"}},
+  Outcome out = paste(state, "ignored", true, Answers{{"name", "x"}},
                       {text.ID, bare.ID, "gone-id", words.ID, files.ID, text.ID});
   EXPECT_EQ(out.err, "");
   EXPECT_EQ(out.notice, "Copied. Press ⌘V to paste.");
@@ -156,10 +156,10 @@ TEST_F(PasteTest, SeveralCardsJoinIntoOneText) {
   for (const auto& [card, uses] :
        std::vector<std::pair<store::Item, int>>{{text, 2}, {bare, 1}, {words, 1}, {files, 1}}) {
     store::Item now;
-    ASSERT_TRUE(history->Get(card.ID, &now));
+    ASSERT_TRUE(state.history->Get(card.ID, &now));
     EXPECT_EQ(now.Uses, uses) << card.ID;
   }
-  EXPECT_EQ(history->Stats().PastedToday, 6 - 1);
+  EXPECT_EQ(state.history->Stats().PastedToday, 6 - 1);
 }
 
 TEST_F(PasteTest, FailuresWriteAndCountNothing) {
@@ -174,15 +174,15 @@ TEST_F(PasteTest, FailuresWriteAndCountNothing) {
       {"", {"gone-1", "gone-2"}, "Those cards have no text to join."},
   };
   for (const auto& c : cases) {
-    Outcome out = paste(c.id, false, std::nullopt, c.ids);
+    Outcome out = paste(state, c.id, false, std::nullopt, c.ids);
     EXPECT_EQ(out.err, c.err);
     EXPECT_EQ(out.notice, "");
   }
   // A picture without words gives no text either, but it was found and counts.
-  EXPECT_EQ(paste("", false, std::nullopt, {bare.ID}).err, "Those cards have no text to join.");
+  EXPECT_EQ(paste(state, "", false, std::nullopt, {bare.ID}).err, "Those cards have no text to join.");
   EXPECT_TRUE(sim::writes().empty());
   EXPECT_EQ(sim::panelHides(), 0);
-  EXPECT_EQ(history->Stats().PastedToday, 1);
+  EXPECT_EQ(state.history->Stats().PastedToday, 1);
 }
 
 TEST_F(PasteTest, SeveralCardsJoinIntoAtMostTheLargestText) {
@@ -190,10 +190,10 @@ TEST_F(PasteTest, SeveralCardsJoinIntoAtMostTheLargestText) {
   const std::string tooLong = "Together these cards are too long to paste. Choose fewer of them.";
   store::Item half = add("text", std::string(1048575, 'a'));
   store::Item more = add("text", std::string(1048576, 'b'));
-  EXPECT_EQ(paste("", true, std::nullopt, {half.ID, more.ID}).err, "");  // with the line feed: 2 MiB
+  EXPECT_EQ(paste(state, "", true, std::nullopt, {half.ID, more.ID}).err, "");  // with the line feed: 2 MiB
   EXPECT_EQ(lastWrite().text.size(), 2097152u);
   size_t writes = sim::writes().size();
-  int before = history->Stats().PastedToday;
+  int before = state.history->Stats().PastedToday;
   struct Case {
     const char* what;
     std::vector<std::string> ids;
@@ -203,12 +203,12 @@ TEST_F(PasteTest, SeveralCardsJoinIntoAtMostTheLargestText) {
       {"too many ids", std::vector<std::string>(5001, "gone-id")},
   };
   for (const Case& c : cases) {
-    Outcome out = paste("", true, std::nullopt, c.ids);
+    Outcome out = paste(state, "", true, std::nullopt, c.ids);
     EXPECT_EQ(out.err, tooLong) << c.what;
     EXPECT_EQ(out.notice, "") << c.what;
   }
   EXPECT_EQ(sim::writes().size(), writes);
-  EXPECT_EQ(history->Stats().PastedToday, before);
+  EXPECT_EQ(state.history->Stats().PastedToday, before);
 }
 
 TEST_F(PasteTest, FinishingHidesThePanelThenPastesOrSaysHow) {
@@ -229,7 +229,7 @@ TEST_F(PasteTest, FinishingHidesThePanelThenPastesOrSaysHow) {
     showPanel();
     pasteOnSelect(c.pasteOnSelect);
     sim::setTrusted(c.trusted);
-    EXPECT_EQ(paste(card.ID, false, std::nullopt, {}).notice, c.notice);
+    EXPECT_EQ(paste(state, card.ID, false, std::nullopt, {}).notice, c.notice);
     EXPECT_EQ(sim::pasteKeys(), c.keys);
     EXPECT_EQ(sim::trustedPrompts(), 0);
     EXPECT_EQ(sim::panelHides(), 1);

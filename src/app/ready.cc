@@ -17,52 +17,53 @@
 
 namespace app {
 
-void onReady() {
+void onReady(State& state) {
   // Written again so that the login item names the program where it is now.
   if (loginItem()) setLoginItem(true);
-  if (!applyHotkeys()) {
-    platAlert(words().historyRefused);
+  if (!applyHotkeys(state)) {
+    platAlert(words(state).historyRefused);
   }
-  std::string damaged = damagedHistory();
+  std::string damaged = damagedHistory(state);
   if (!damaged.empty()) platAlert(damaged);
-  refreshMenu();
-  startTask(screenshotLoop);
-  startTask(housekeepingLoop);
+  refreshMenu(state);
+  startTask([&state] { screenshotLoop(state); });
+  startTask([&state] { housekeepingLoop(state); });
 
   bool welcomed;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    welcomed = settings.Welcomed;
-    settings.Welcomed = true;
-    saveSettings();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    welcomed = state.settings.Welcomed;
+    state.settings.Welcomed = true;
+    saveSettings(state);
   }
   // The first start always opens the settings window; later, a start by the
   // login item or in automation mode does not, and any other start does.
-  if (!welcomed || (firstArg != "--background" && !automation)) {
-    platShowWindow(pageAddress + "&view=settings");
+  if (!welcomed || (state.firstArg != "--background" && !state.automation)) {
+    platShowWindow(state.pageAddress + "&view=settings");
   }
 }
 
-void housekeepingLoop() {
+void housekeepingLoop(State& state) {
   bool reported = false;
   for (int64_t pass = 0;; pass++) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    runPass("housekeeping", &reported, [pass] {
-      noteSave(Saved::History, history->Save());
-      if (failing(Saved::Settings)) {
-        std::lock_guard<std::mutex> lock(appLock);
-        saveSettings();
+    runPass("housekeeping", &reported, [&state, pass] {
+      std::string err = state.history->Save();
+      {
+        std::lock_guard<std::mutex> lock(state.appLock);
+        noteSave(state, Saved::History, err);
+        if (!state.settingsUnsaved.empty()) saveSettings(state);
       }
       if (pass % 30 != 0) return;
       int64_t keepDays, maxItems;
       {
-        std::lock_guard<std::mutex> lock(appLock);
-        keepDays = settings.KeepDays;
-        maxItems = settings.MaxItems;
+        std::lock_guard<std::mutex> lock(state.appLock);
+        keepDays = state.settings.KeepDays;
+        maxItems = state.settings.MaxItems;
       }
       // A prune removes picture files: never after the last save.
       changePass pass;
-      if (pass.granted) history->Prune(keepDays, maxItems);
+      if (pass.granted) state.history->Prune(keepDays, maxItems);
     });
   }
 }

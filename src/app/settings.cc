@@ -6,211 +6,153 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/text.h"
+#include "app/hotkeys.h"
+#include "app/json_members.h"
+#include "tools/address.h"
+#include "utf8/utf8.h"
 
 namespace app {
-
-std::vector<ExcludedApp> defaultExcluded() {
-  return {
-      {"com.1password.1password", "1Password"},
-      {"com.agilebits.onepassword7", "1Password 7"},
-      {"com.bitwarden.desktop", "Bitwarden"},
-      {"com.apple.keychainaccess", "Keychain Access"},
-      {"com.apple.Passwords", "Passwords"},
-      {"com.lastpass.LastPass", "LastPass"},
-      {"com.dashlane.dashlanephonefinal", "Dashlane"},
-      {"org.keepassxc.keepassxc", "KeePassXC"},
-  };
-}
-
-std::string encodeSettings(const Settings& s) {
-  using ordered = nlohmann::ordered_json;
-  ordered excluded = ordered::array();
-  for (const ExcludedApp& e : s.Excluded) {
-    ordered entry;
-    entry["bundle"] = e.Bundle;
-    entry["name"] = e.Name;
-    excluded.push_back(std::move(entry));
-  }
-  ordered custom;
-  custom["key"] = s.Custom.Key;
-  custom["mods"] = s.Custom.Mods;
-  custom["label"] = s.Custom.Label;
-
-  ordered j;
-  j["hotkey"] = s.Hotkey;
-  j["pasteOnSelect"] = s.PasteOnSelect;
-  j["keepDays"] = s.KeepDays;
-  j["maxItems"] = s.MaxItems;
-  j["screenshots"] = s.Screenshots;
-  j["shotToClip"] = s.ShotToClip;
-  j["readPictures"] = s.ReadPictures;
-  j["ai"] = s.AI;
-  j["theme"] = s.Theme;
-  j["themeColour"] = s.ThemeColour;
-  j["size"] = s.Size;
-  j["cards"] = s.Cards;
-  j["cellsAsText"] = s.CellsAsText;
-  j["paused"] = s.Paused;
-  j["excluded"] = std::move(excluded);
-  j["custom"] = std::move(custom);
-  j["boards"] = s.Boards.empty() ? ordered(nullptr) : ordered(s.Boards);
-  j["welcomed"] = s.Welcomed;
-  j["aiServer"] = s.AIServer;
-  j["aiModel"] = s.AIModel;
-  // Texts that are not valid UTF-8 are written with U+FFFD in place of the
-  // bad bytes rather than failing the whole file.
-  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 namespace {
 
 using json = nlohmann::json;
 
-// Deeper values than this are skipped; the record itself is three levels.
-constexpr int kMaxDepth = 16;
+// --- The API's tests of texts ---
 
-// The text with every byte that does not start a valid UTF-8 character
-// replaced by U+FFFD, so that one bad byte does not void the file.
-std::string validUTF8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
+// Values are read leniently: anything but a text counts as the empty text.
+std::string textOf(const json& v) { return v.is_string() ? v.get<std::string>() : ""; }
+
+std::string asciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string hotkeyTest(const json& value, const Settings& s, std::string* text) {
+  *text = textOf(value);
+  if (*text == "custom") return s.Custom.Label.empty() ? "Record a shortcut of your own first." : "";
+  return isShortcutCode(*text) ? "" : "unknown shortcut";
+}
+
+std::string themeTest(const json& value, const Settings& s, std::string* text) {
+  *text = textOf(value);
+  for (const char* name : {"navy", "blue", "green", "teal", "purple", "maroon", "black", "light"})
+    if (*text == name) return "";
+  return *text == "custom" && !s.ThemeColour.empty() ? "" : "unknown colour";
+}
+
+// "#" and six hexadecimal digits, capitals or small letters; kept in small
+// letters.
+std::string colourTest(const json& value, const Settings&, std::string* text) {
+  *text = asciiLower(textOf(value));
+  bool ok = text->size() == 7 && (*text)[0] == '#' &&
+            text->find_first_not_of("0123456789abcdef", 1) == std::string::npos;
+  return ok ? "" : "Give the colour as # and six characters, for example #1E4FD0.";
+}
+
+std::string sizeTest(const json& value, const Settings&, std::string* text) {
+  *text = textOf(value);
+  return *text == "small" || *text == "medium" || *text == "large" ? "" : "unknown size";
+}
+
+std::string cardsTest(const json& value, const Settings&, std::string* text) {
+  *text = textOf(value);
+  return *text == "light" || *text == "dark" || *text == "auto" ? "" : "unknown choice";
+}
+
+// A model server on this computer, kept as its plain address.
+std::string serverTest(const json& value, const Settings&, std::string* text) {
+  tools::LocalServer server;
+  switch (tools::readLocalServer(textOf(value), &server)) {
+    case tools::AddressFault::None:
+      *text = server.address;
+      return "";
+    case tools::AddressFault::NotLocal:
+      return "Only a model server on this computer can be used, so nothing you copy leaves it. "
+             "Give an address such as http://127.0.0.1:11434 or http://localhost:11434.";
+    case tools::AddressFault::Form:
+      break;
+  }
+  return "Give the model server's address as http:// with its host and port, for example "
+         "http://127.0.0.1:11434.";
+}
+
+// A model's name as a server lists it: printable, at most 200 bytes. Empty
+// is a choice here (the first model), so only a text is read.
+std::string modelTest(const json& value, const Settings&, std::string* text) {
+  *text = std::string(utf8::trim(textOf(value)));
+  bool ok = value.is_string() && text->size() <= 200;
   size_t pos = 0;
-  while (pos < in.size()) {
-    size_t start = pos;
-    if (tools::next(in, &pos) < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(in, start, pos - start);
-    }
+  while (ok && pos < text->size()) {
+    int32_t c = utf8::next(*text, &pos);
+    ok = c >= 0x20 && c != 0x7f;  // no control characters, no bad bytes
   }
-  return out;
+  return ok ? "" : "Give the model's name as the model server lists it, for example llama3.2, or "
+                   "leave it empty to use the first model there.";
 }
 
-// Collects the members of the top-level object whose values were read to
-// their end. Parsing stops at the first syntax error; what came before it
-// stays usable.
-class Members : public nlohmann::json_sax<json> {
- public:
-  std::vector<std::pair<std::string, json>> done;
-  // A number too large for a double stops the parser; where it was.
-  size_t overflowEnd = 0;
-  std::string overflowToken;
+// --- Rows of the table, one for each kind ---
 
-  bool null() override { return put(json()); }
-  bool boolean(bool v) override { return put(v); }
-  bool number_integer(int64_t v) override { return put(v); }
-  bool number_unsigned(uint64_t v) override { return put(v); }
-  bool number_float(double v, const std::string&) override { return put(v); }
-  bool string(std::string& v) override { return put(v); }
-  bool binary(json::binary_t&) override { return put(json()); }
-  bool start_object(size_t) override { return open(json::object()); }
-  bool start_array(size_t) override { return open(json::array()); }
-  bool key(std::string& k) override {
-    if (depth == 1) {
-      name = k;
-    } else {
-      innerKey = k;
-    }
-    return true;
-  }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
-  bool parse_error(size_t position, const std::string& token,
-                   const nlohmann::detail::exception& ex) override {
-    if (ex.id == 406) {
-      overflowEnd = position;
-      overflowToken = token;
-    }
-    return false;
-  }
-
- private:
-  // Whether values at the current depth are being built.
-  bool building() const {
-    return depth >= 2 && stack.size() + 1 == static_cast<size_t>(depth);
-  }
-
-  bool put(json v) {
-    if (depth == 0) return false;  // the file is not an object
-    if (depth == 1) {
-      done.emplace_back(name, std::move(v));
-    } else if (building()) {
-      json* top = stack.back();
-      if (top->is_array()) {
-        top->push_back(std::move(v));
-      } else {
-        (*top)[innerKey] = std::move(v);
-      }
-    }
-    return true;
-  }
-
-  bool open(json container) {
-    if (depth == 0) {
-      if (!container.is_object()) return false;
-      depth = 1;
-      return true;
-    }
-    if (depth == 1) {
-      value = std::move(container);
-      stack = {&value};
-      tooDeep = false;
-    } else if (building() && depth < kMaxDepth) {
-      json* top = stack.back();
-      json* child;
-      if (top->is_array()) {
-        top->push_back(std::move(container));
-        child = &top->back();
-      } else {
-        child = &(*top)[innerKey];
-        *child = std::move(container);
-      }
-      stack.push_back(child);
-    } else {
-      tooDeep = true;
-    }
-    depth++;
-    return true;
-  }
-
-  bool close() {
-    if (building()) stack.pop_back();
-    depth--;
-    if (depth == 1) {
-      if (!tooDeep) done.emplace_back(name, std::move(value));
-      value = json();
-      stack.clear();
-    }
-    return true;
-  }
-
-  int depth = 0;  // 1 inside the top-level object
-  std::string name;      // the current top-level member
-  std::string innerKey;  // the current key inside a member's value
-  json value;            // the current member's value while it is built
-  std::vector<json*> stack;
-  bool tooDeep = false;
-};
-
-// The members of the top-level object that could be read.
-std::vector<std::pair<std::string, json>> readMembers(std::string_view text) {
-  std::string input = validUTF8(text);
-  // A number beyond the range of a double is replaced by an empty object,
-  // which every field treats as a value of the wrong type, and the file is
-  // read again, so that members after it are not lost.
-  for (int tries = 0;; tries++) {
-    Members m;
-    json::sax_parse(input, &m, json::input_format_t::json, false);
-    size_t len = m.overflowToken.size();
-    if (len == 0 || tries == 32 || m.overflowEnd < len ||
-        input.compare(m.overflowEnd - len, len, m.overflowToken) != 0) {
-      return std::move(m.done);
-    }
-    input.replace(m.overflowEnd - len, len, "{}");
-  }
+Setting flag(const char* name, bool Settings::*member, bool fallback, bool settable = true) {
+  Setting s{name, SettingKind::Flag};
+  s.flag = member;
+  s.flagDefault = fallback;
+  if (settable) s.setKey = name;
+  return s;
 }
 
+Setting whole(const char* name, int64_t Settings::*member, int64_t fallback, int64_t lowest,
+              int64_t highest, const char* outOfRange, AfterSet after) {
+  Setting s{name, SettingKind::Whole};
+  s.whole = member;
+  s.wholeDefault = fallback;
+  s.setKey = name;
+  s.lowest = lowest;
+  s.highest = highest;
+  s.outOfRange = outOfRange;
+  s.after = after;
+  return s;
+}
+
+Setting text(const char* name, std::string Settings::*member, const char* fallback, TextTest test,
+             AfterSet after = AfterSet::Nothing, std::string Settings::*selects = nullptr) {
+  Setting s{name, SettingKind::Text};
+  s.text = member;
+  s.textDefault = fallback;
+  s.setKey = name;
+  s.test = test;
+  s.after = after;
+  s.selects = selects;
+  return s;
+}
+
+Setting apps(const char* name, std::vector<ExcludedApp> Settings::*member,
+             std::vector<ExcludedApp> fallback) {
+  Setting s{name, SettingKind::Apps};
+  s.apps = member;
+  s.appsDefault = std::move(fallback);
+  return s;
+}
+
+Setting key(const char* name, CustomKey Settings::*member, const char* setKey,
+            std::string Settings::*selects, AfterSet after) {
+  Setting s{name, SettingKind::Key};
+  s.key = member;
+  s.setKey = setKey;
+  s.selects = selects;
+  s.after = after;
+  return s;
+}
+
+Setting names(const char* name, std::vector<std::string> Settings::*member) {
+  Setting s{name, SettingKind::Names};
+  s.names = member;
+  return s;
+}
+
+// --- Reading settings.json ---
+
+// Keys match without regard to ASCII letter case.
 bool sameKey(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
@@ -280,34 +222,122 @@ void readBoards(const json& v, std::vector<std::string>* field) {
   }
 }
 
-void readMember(std::string_view k, const json& v, Settings* s) {
-  if (sameKey(k, "hotkey")) readText(v, &s->Hotkey);
-  else if (sameKey(k, "pasteOnSelect")) readFlag(v, &s->PasteOnSelect);
-  else if (sameKey(k, "keepDays")) readWhole(v, &s->KeepDays);
-  else if (sameKey(k, "maxItems")) readWhole(v, &s->MaxItems);
-  else if (sameKey(k, "screenshots")) readFlag(v, &s->Screenshots);
-  else if (sameKey(k, "shotToClip")) readFlag(v, &s->ShotToClip);
-  else if (sameKey(k, "readPictures")) readFlag(v, &s->ReadPictures);
-  else if (sameKey(k, "ai")) readFlag(v, &s->AI);
-  else if (sameKey(k, "theme")) readText(v, &s->Theme);
-  else if (sameKey(k, "themeColour")) readText(v, &s->ThemeColour);
-  else if (sameKey(k, "size")) readText(v, &s->Size);
-  else if (sameKey(k, "cards")) readText(v, &s->Cards);
-  else if (sameKey(k, "cellsAsText")) readFlag(v, &s->CellsAsText);
-  else if (sameKey(k, "paused")) readFlag(v, &s->Paused);
-  else if (sameKey(k, "excluded")) readExcluded(v, &s->Excluded);
-  else if (sameKey(k, "custom")) readCustom(v, &s->Custom);
-  else if (sameKey(k, "boards")) readBoards(v, &s->Boards);
-  else if (sameKey(k, "welcomed")) readFlag(v, &s->Welcomed);
-  else if (sameKey(k, "aiServer")) readText(v, &s->AIServer);
-  else if (sameKey(k, "aiModel")) readText(v, &s->AIModel);
+}  // namespace
+
+const std::vector<Setting>& settingTable() {
+  static const std::vector<Setting> table = {
+      text("hotkey", &Settings::Hotkey, "backtick", hotkeyTest, AfterSet::Hotkeys),
+      flag("pasteOnSelect", &Settings::PasteOnSelect, true),
+      whole("keepDays", &Settings::KeepDays, 0, 0, 3650, "Choose between 0 and 3650 days.",
+            AfterSet::Prune),
+      whole("maxItems", &Settings::MaxItems, 5000, 0, 100000, "Choose between 0 and 100,000 cards.",
+            AfterSet::Prune),
+      flag("screenshots", &Settings::Screenshots, true),
+      flag("shotToClip", &Settings::ShotToClip, true),
+      flag("readPictures", &Settings::ReadPictures, true),
+      flag("ai", &Settings::AI, true),
+      text("theme", &Settings::Theme, "navy", themeTest),
+      // Choosing a colour of one's own also selects it.
+      text("themeColour", &Settings::ThemeColour, "", colourTest, AfterSet::Nothing,
+           &Settings::Theme),
+      text("size", &Settings::Size, "medium", sizeTest),
+      text("cards", &Settings::Cards, "light", cardsTest),
+      flag("cellsAsText", &Settings::CellsAsText, true),
+      flag("paused", &Settings::Paused, false),
+      // The password managers and key stores excluded by default.
+      apps("excluded", &Settings::Excluded,
+           {
+               {"com.1password.1password", "1Password"},
+               {"com.agilebits.onepassword7", "1Password 7"},
+               {"com.bitwarden.desktop", "Bitwarden"},
+               {"com.apple.keychainaccess", "Keychain Access"},
+               {"com.apple.Passwords", "Passwords"},
+               {"com.lastpass.LastPass", "LastPass"},
+               {"com.dashlane.dashlanephonefinal", "Dashlane"},
+               {"org.keepassxc.keepassxc", "KeePassXC"},
+           }),
+      // Recording a key of one's own also selects it.
+      key("custom", &Settings::Custom, "hotkeyCustom", &Settings::Hotkey, AfterSet::Hotkeys),
+      names("boards", &Settings::Boards),
+      flag("welcomed", &Settings::Welcomed, false, false),
+      text("aiServer", &Settings::AIServer, "http://127.0.0.1:11434", serverTest, AfterSet::Model),
+      text("aiModel", &Settings::AIModel, "", modelTest, AfterSet::Model),
+  };
+  return table;
 }
 
-}  // namespace
+const Setting* settingForSet(const std::string& key) {
+  for (const Setting& s : settingTable())
+    if (*s.setKey != '\0' && key == s.setKey) return &s;
+  return nullptr;
+}
+
+Settings::Settings() {
+  for (const Setting& row : settingTable()) {
+    switch (row.kind) {
+      case SettingKind::Flag: this->*row.flag = row.flagDefault; break;
+      case SettingKind::Whole: this->*row.whole = row.wholeDefault; break;
+      case SettingKind::Text: this->*row.text = row.textDefault; break;
+      case SettingKind::Apps: this->*row.apps = row.appsDefault; break;
+      case SettingKind::Key: this->*row.key = CustomKey(); break;
+      case SettingKind::Names: (this->*row.names).clear(); break;
+    }
+  }
+}
+
+std::string encodeSettings(const Settings& s) {
+  using ordered = nlohmann::ordered_json;
+  ordered j;
+  for (const Setting& row : settingTable()) {
+    ordered& v = j[row.name];
+    switch (row.kind) {
+      case SettingKind::Flag: v = s.*row.flag; break;
+      case SettingKind::Whole: v = s.*row.whole; break;
+      case SettingKind::Text: v = s.*row.text; break;
+      case SettingKind::Apps:
+        v = ordered::array();
+        for (const ExcludedApp& e : s.*row.apps) {
+          ordered entry;
+          entry["bundle"] = e.Bundle;
+          entry["name"] = e.Name;
+          v.push_back(std::move(entry));
+        }
+        break;
+      case SettingKind::Key: {
+        const CustomKey& k = s.*row.key;
+        v["key"] = k.Key;
+        v["mods"] = k.Mods;
+        v["label"] = k.Label;
+        break;
+      }
+      case SettingKind::Names: {
+        const std::vector<std::string>& list = s.*row.names;
+        v = list.empty() ? ordered(nullptr) : ordered(list);
+        break;
+      }
+    }
+  }
+  // Texts that are not valid UTF-8 are written with U+FFFD in place of the
+  // bad bytes rather than failing the whole file.
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 void decodeSettings(std::string_view text, Settings* s) {
   try {
-    for (const auto& [k, v] : readMembers(text)) readMember(k, v, s);
+    for (const auto& [k, v] : readMembers(text)) {
+      for (const Setting& row : settingTable()) {
+        if (!sameKey(k, row.name)) continue;
+        switch (row.kind) {
+          case SettingKind::Flag: readFlag(v, &(s->*row.flag)); break;
+          case SettingKind::Whole: readWhole(v, &(s->*row.whole)); break;
+          case SettingKind::Text: readText(v, &(s->*row.text)); break;
+          case SettingKind::Apps: readExcluded(v, &(s->*row.apps)); break;
+          case SettingKind::Key: readCustom(v, &(s->*row.key)); break;
+          case SettingKind::Names: readBoards(v, &(s->*row.names)); break;
+        }
+        break;
+      }
+    }
   } catch (const std::exception&) {
     // Out of memory while reading: what was applied stays.
   }

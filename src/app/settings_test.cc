@@ -145,6 +145,11 @@ TEST(SettingsFile, LenientRead) {
          EXPECT_EQ(s.AIServer, "http://localhost:1234");
          EXPECT_EQ(s.AIModel, "qwen");
        }},
+      {"model server of the wrong type, model cut off", R"({"aiServer": 5, "aiModel": "qw)",
+       [](const Settings& s) {
+         EXPECT_EQ(s.AIServer, "http://127.0.0.1:11434");
+         EXPECT_EQ(s.AIModel, "");
+       }},
       {"null boards give none", R"({"boards": null})",
        [](const Settings& s) { EXPECT_TRUE(s.Boards.empty()); }},
       {"boards and custom key", R"({"boards": ["A", 3, "B"], "custom": {"KEY": 50, "label": "x"}})",

@@ -17,7 +17,7 @@
 #include "app/paste.h"
 #include "app/plat.h"
 #include "re2/re2.h"
-#include "store/text.h"
+#include "utf8/utf8.h"
 
 namespace app {
 namespace {
@@ -101,7 +101,7 @@ bool settled(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> shotFiles() {
+std::vector<std::string> shotFiles(const State& state) {
   std::vector<std::string> files;
   std::string home = homeDir();
   if (home.empty()) return files;
@@ -109,14 +109,15 @@ std::vector<std::string> shotFiles() {
   // The system's screenshot setting cannot be read here; the desktops' own
   // screenshot folder stands in its place.
   listDepth(userDir(home, "XDG_PICTURES_DIR", "Pictures") + "/Screenshots", 1, &files);
+  if (state.desktopBackend) return files;
   std::string shelf = home +
       "/Library/Containers/at.EternalStorms.Yoink/Data/Documents/YoinkPromisedFiles.noIndex";
   for (int depth = 1; depth <= 3; depth++) listDepth(shelf, depth, &files);
   return files;
 }
 
-void shotPass(std::unordered_set<std::string>* seen, bool toClip) {
-  for (const std::string& path : shotFiles()) {
+void shotPass(State& state, std::unordered_set<std::string>* seen, bool toClip) {
+  for (const std::string& path : shotFiles(state)) {
     if (seen->count(path)) continue;
     if (!RE2::PartialMatch(baseName(path), shotPattern())) continue;
     if (!settled(path)) continue;  // looked at again on the next pass
@@ -136,40 +137,40 @@ void shotPass(std::unordered_set<std::string>* seen, bool toClip) {
     {
       changePass pass;
       if (!pass.granted) return;  // quitting
-      got = history->Add({{"png", picture.png}}, card);
-      added(got);
+      got = state.history->Add({{"png", picture.png}}, card);
+      added(state, got);
     }
-    if (got && toClip) writeItem(false, *got);
+    if (got && toClip) writeItem(state, false, *got);
   }
 }
 
-void screenshotLoop() {
+void screenshotLoop(State& state) {
   std::unordered_set<std::string> seen;
   bool reported = false;
   runPass("screenshot", &reported, [&] {
-    for (std::string& path : shotFiles()) seen.insert(std::move(path));
+    for (std::string& path : shotFiles(state)) seen.insert(std::move(path));
   });
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     runPass("screenshot", &reported, [&] {
       bool on, toClip, paused;
       {
-        std::lock_guard<std::mutex> lock(appLock);
-        on = settings.Screenshots;
-        toClip = settings.ShotToClip;
-        paused = settings.Paused;
+        std::lock_guard<std::mutex> lock(state.appLock);
+        on = state.settings.Screenshots;
+        toClip = state.settings.ShotToClip;
+        paused = state.settings.Paused;
       }
-      if (on && !paused) shotPass(&seen, toClip);
+      if (on && !paused) shotPass(state, &seen, toClip);
     });
   }
 }
 
 std::string readWords(const std::string& path) {
-  return std::string(store::trimSpace(platOCR(path)));
+  return std::string(utf8::trim(platOCR(path)));
 }
 
-void readPicture(const std::string& id) {
-  std::string path = blobPath(id, "png");
+void readPicture(State& state, const std::string& id) {
+  std::string path = blobPath(state, id, "png");
   for (int attempt = 0; attempt < 2; attempt++) {
     std::string words = readWords(path);
     if (words.empty()) return;
@@ -178,14 +179,14 @@ void readPicture(const std::string& id) {
       continue;
     }
     changePass pass;
-    if (pass.granted) history->SetOCR(id, words);
+    if (pass.granted) state.history->SetOCR(id, words);
     return;
   }
 }
 
-void startReading(const std::string& id) {
+void startReading(State& state, const std::string& id) {
   // A failure never ends the caller, which may be the screenshot loop.
-  startTask([id] { readPicture(id); });
+  startTask([&state, id] { readPicture(state, id); });
 }
 
 }  // namespace app

@@ -27,8 +27,8 @@ class ShotsTest : public CoreTest {
     fs::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     for (const char* var : {"XDG_DESKTOP_DIR", "XDG_PICTURES_DIR", "XDG_CONFIG_HOME"}) unsetenv(var);
-    std::lock_guard<std::mutex> lock(appLock);
-    settings.ReadPictures = false;  // no reading tasks outliving a test
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.ReadPictures = false;  // no reading tasks outliving a test
   }
 
   // Writes a file; settled files were last changed a few seconds ago.
@@ -46,7 +46,7 @@ class ShotsTest : public CoreTest {
     times[1] = times[0];
     utimensat(AT_FDCWD, path.c_str(), times, 0);
   }
-  static std::vector<store::Item> cards() { return history->Search("", false, "", 100).items; }
+  std::vector<store::Item> cards() { return state.history->Search("", false, "", 100).items; }
 
   std::string home;
 };
@@ -67,7 +67,7 @@ TEST_F(ShotsTest, ListsTheFoldersInOrder) {
       s + "/a/b", s + "/a/one.png", s + "/m/three.png",  // two levels
       s + "/a/b/c", s + "/a/b/two.png",                  // three levels
   };
-  EXPECT_EQ(shotFiles(), want);
+  EXPECT_EQ(shotFiles(state), want);
 }
 
 TEST_F(ShotsTest, FindsTheXDGDesktopAndPictures) {
@@ -88,7 +88,7 @@ TEST_F(ShotsTest, FindsTheXDGDesktopAndPictures) {
           c.userDirs + "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     put(c.want + "/shot.png", "x");
     put("Bilder/Screenshots/p.png", "x");
-    std::vector<std::string> files = shotFiles();
+    std::vector<std::string> files = shotFiles(state);
     ASSERT_FALSE(files.empty()) << c.name;
     EXPECT_EQ(files[0], home + "/" + c.want + "/shot.png") << c.name;
     EXPECT_EQ(files.size(), c.userDirs.empty() ? 1u : 2u) << c.name;
@@ -100,7 +100,7 @@ TEST_F(ShotsTest, NewSettledScreenshotsBecomeCardsOnce) {
   std::string picture = testdata::textPicture({"Shot"}, 120, 80);
   put("Desktop/Screenshot 2026-03-05 at 09.00.00.png", picture);  // there before the loop
   std::unordered_set<std::string> seen;
-  for (const std::string& path : shotFiles()) seen.insert(path);
+  for (const std::string& path : shotFiles(state)) seen.insert(path);
 
   std::string fresh = put("Desktop/Screenshot 2026-03-05 at 09.41.07.png", picture, false);
   std::string empty = put("Desktop/Screen Shot empty.png", "");
@@ -108,7 +108,7 @@ TEST_F(ShotsTest, NewSettledScreenshotsBecomeCardsOnce) {
   put("Desktop/notes.txt", "words");
   put("Desktop/holiday.png", picture);
   put("Desktop/Screenshots.png", picture);
-  shotPass(&seen, false);
+  shotPass(state, &seen, false);
   EXPECT_TRUE(cards().empty());
   EXPECT_TRUE(seen.count(broken));  // tried once
   EXPECT_FALSE(seen.count(fresh));
@@ -117,7 +117,7 @@ TEST_F(ShotsTest, NewSettledScreenshotsBecomeCardsOnce) {
   settle(fresh);
   put("Desktop/Screen Shot empty.png", picture);  // now it has content and has settled
   put("Desktop/CleanShot broken.png", picture);   // never tried again
-  shotPass(&seen, false);
+  shotPass(state, &seen, false);
   std::vector<store::Item> got = cards();
   ASSERT_EQ(got.size(), 1u);  // both files hold the same picture: one card
   EXPECT_EQ(got[0].Kind, "image");
@@ -127,12 +127,12 @@ TEST_F(ShotsTest, NewSettledScreenshotsBecomeCardsOnce) {
   EXPECT_EQ(got[0].W, 120);
   EXPECT_EQ(got[0].H, 80);
   ASSERT_EQ(got[0].Files.size(), 1u);
-  EXPECT_TRUE(fs::exists(blobPath(got[0].ID, "png")));
+  EXPECT_TRUE(fs::exists(blobPath(state, got[0].ID, "png")));
   EXPECT_TRUE(sim::writes().empty());
 
-  shotPass(&seen, false);
+  shotPass(state, &seen, false);
   EXPECT_EQ(cards().size(), 1u);
-  EXPECT_EQ(history->Stats().CopiedToday, 2);
+  EXPECT_EQ(state.history->Stats().CopiedToday, 2);
 }
 
 TEST_F(ShotsTest, ScreenshotGoesToThePasteboardAndMergesWithTheSamePicture) {
@@ -145,11 +145,11 @@ TEST_F(ShotsTest, ScreenshotGoesToThePasteboardAndMergesWithTheSamePicture) {
   earlier.App = "Preview";
   earlier.Bundle = "com.apple.Preview";
   earlier.Sig = store::Sig("image", png.png);
-  ASSERT_TRUE(history->Add({{"png", png.png}}, earlier));
+  ASSERT_TRUE(state.history->Add({{"png", png.png}}, earlier));
   earlier.Sig = store::Sig("image", "other");
-  ASSERT_TRUE(history->Add({{"png", "other"}}, earlier));
+  ASSERT_TRUE(state.history->Add({{"png", "other"}}, earlier));
 
-  shotPass(&seen, true);
+  shotPass(state, &seen, true);
   std::vector<store::Item> got = cards();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].Sig, store::Sig("image", png.png));
@@ -158,7 +158,7 @@ TEST_F(ShotsTest, ScreenshotGoesToThePasteboardAndMergesWithTheSamePicture) {
   auto writes = sim::writes();
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].kind, CB_WRITE_PICTURE);
-  EXPECT_EQ(writes[0].imagePath, blobPath(got[0].ID, "png"));
+  EXPECT_EQ(writes[0].imagePath, blobPath(state, got[0].ID, "png"));
 }
 
 TEST_F(ShotsTest, ReadsTheWordsOfAPictureAndRetriesOnce) {
@@ -166,32 +166,32 @@ TEST_F(ShotsTest, ReadsTheWordsOfAPictureAndRetriesOnce) {
   store::Item card;
   card.Kind = "image";
   card.Sig = store::Sig("image", words);
-  auto got = history->Add({{"png", words}}, card);
+  auto got = state.history->Add({{"png", words}}, card);
   ASSERT_TRUE(got);
-  readPicture(got->ID);
-  ASSERT_TRUE(history->Get(got->ID, &card));
+  readPicture(state, got->ID);
+  ASSERT_TRUE(state.history->Get(got->ID, &card));
   EXPECT_EQ(card.OCR, "Quarterly report\nInvoice 4821");
   EXPECT_EQ(readWords(dir + "/missing.png")[0], '\x01');
 
   // The picture is unreadable at first and readable by the second attempt.
-  std::string blank = testdata::textPicture({}), path = blobPath(got->ID, "png");
-  ASSERT_TRUE(history->SetOCR(got->ID, ""));
+  std::string blank = testdata::textPicture({}), path = blobPath(state, got->ID, "png");
+  ASSERT_TRUE(state.history->SetOCR(got->ID, ""));
   std::ofstream(path, std::ios::binary) << "not yet a picture";
   std::thread later([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::ofstream(path + ".part", std::ios::binary) << words;
     fs::rename(path + ".part", path);
   });
-  readPicture(got->ID);
+  readPicture(state, got->ID);
   later.join();
-  ASSERT_TRUE(history->Get(got->ID, &card));
+  ASSERT_TRUE(state.history->Get(got->ID, &card));
   EXPECT_EQ(card.OCR, "Quarterly report\nInvoice 4821");
 
   // A picture without words records nothing.
   std::ofstream(path, std::ios::binary) << blank;
-  ASSERT_TRUE(history->SetOCR(got->ID, "kept"));
-  readPicture(got->ID);
-  ASSERT_TRUE(history->Get(got->ID, &card));
+  ASSERT_TRUE(state.history->SetOCR(got->ID, "kept"));
+  readPicture(state, got->ID);
+  ASSERT_TRUE(state.history->Get(got->ID, &card));
   EXPECT_EQ(card.OCR, "kept");
 }
 

@@ -24,7 +24,7 @@ void onSignal(int sig) {
   errno = saved;
 }
 
-void waitForSignal() {
+void waitForSignal(State& state) {
   char byte;
   for (;;) {
     ssize_t n = read(wake[0], &byte, 1);
@@ -32,17 +32,17 @@ void waitForSignal() {
     if (n < 0 && errno == EINTR) continue;
     return;
   }
-  quit(false);
+  quit(state, false);
   // Later signals wait in the pipe unread until the process ends.
 }
 
 }  // namespace
 
-void quitOnSignals() {
+void quitOnSignals(State& state) {
   if (wake[0] >= 0 || pipe2(wake, O_CLOEXEC) != 0) return;
   fcntl(wake[1], F_SETFL, O_NONBLOCK);
   try {
-    std::thread(waitForSignal).detach();
+    std::thread([&state] { waitForSignal(state); }).detach();
   } catch (const std::system_error&) {
     return;  // without the thread the signals keep their default: the end
   }

@@ -4,10 +4,12 @@
 // through a pipe; the quitting runs there.
 #pragma once
 
+#include "app/state.h"
+
 namespace app {
 
 // Installs the handlers and starts the thread; call once the store is open.
 // A repeated signal while quitting changes nothing.
-void quitOnSignals();
+void quitOnSignals(State& state);
 
 }  // namespace app

@@ -1,49 +1,47 @@
 #include "app/stack.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
-#include "app/core.h"
 #include "app/menu.h"
 #include "app/paste.h"
 #include "bridge.h"
 
 namespace app {
 
-void toggleCollect() {
+void toggleCollect(State& state) {
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    if (collecting)
-      collecting = false;
-    else if (!pasteStack.empty())
-      pasteStack.clear();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    if (state.collecting)
+      state.collecting = false;
+    else if (!state.pasteStack.empty())
+      state.pasteStack.clear();
     else
-      collecting = true;
+      state.collecting = true;
   }
-  refreshMenu();
+  refreshMenu(state);
   cbPanelRefresh();
 }
 
-void stackToggle(const std::string& id) {
+void stackToggle(State& state, const std::string& id) {
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    auto gone = std::remove(pasteStack.begin(), pasteStack.end(), id);
-    if (gone == pasteStack.end())
-      pasteStack.push_back(id);
+    std::lock_guard<std::mutex> lock(state.appLock);
+    std::vector<std::string>& stack = state.pasteStack;
+    auto gone = std::remove(stack.begin(), stack.end(), id);
+    if (gone == stack.end())
+      stack.push_back(id);
     else
-      pasteStack.erase(gone, pasteStack.end());
+      stack.erase(gone, stack.end());
   }
-  refreshMenu();
+  refreshMenu(state);
 }
 
-void stackClear() {
+void stackClear(State& state) {
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    pasteStack.clear();
-    collecting = false;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.pasteStack.clear();
+    state.collecting = false;
   }
-  refreshMenu();
+  refreshMenu(state);
 }
 
 namespace {
@@ -53,26 +51,23 @@ namespace {
 std::mutex pasteNextLock;
 }  // namespace
 
-void pasteNext() {
+void pasteNext(State& state) {
   std::lock_guard<std::mutex> one(pasteNextLock);
   std::string id;
   {
-    std::lock_guard<std::mutex> lock(appLock);
-    if (pasteStack.empty()) return;
-    id = pasteStack.front();
-    pasteStack.erase(pasteStack.begin());
-    collecting = false;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    if (state.pasteStack.empty()) return;
+    id = state.pasteStack.front();
+    state.pasteStack.erase(state.pasteStack.begin());
+    state.collecting = false;
   }
   store::Item card;
-  if (history->Get(id, &card)) {
-    writeItem(false, card);
-    history->Note(1, card.ID);  // one paste of the card
-    if (cbTrusted(0)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-      cbPasteKey();
-    }
+  if (state.history->Get(id, &card)) {
+    writeItem(state, false, card);
+    state.history->Note(1, card.ID);  // one paste of the card
+    finishPaste(state, PasteFrom::Stack);
   }
-  refreshMenu();
+  refreshMenu(state);
 }
 
 }  // namespace app

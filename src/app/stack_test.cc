@@ -17,17 +17,17 @@ class StackTest : public CoreTest {
     card.Kind = "text";
     card.Text = text;
     card.Sig = store::Sig("text", text);
-    auto got = history->Add({}, card);
-    added(got);
+    auto got = state.history->Add({}, card);
+    added(state, got);
     return got ? got->ID : "";
   }
-  static std::vector<std::string> stack() {
-    std::lock_guard<std::mutex> lock(appLock);
-    return pasteStack;
+  std::vector<std::string> stack() {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return state.pasteStack;
   }
-  static bool isCollecting() {
-    std::lock_guard<std::mutex> lock(appLock);
-    return collecting;
+  bool isCollecting() {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return state.collecting;
   }
   static std::string menuTitle() {
     sim::drainMainQueue();
@@ -42,27 +42,27 @@ class StackTest : public CoreTest {
 
 TEST_F(StackTest, ToggleCollectCyclesThroughItsThreeOutcomes) {
   cbPanelShow("http://127.0.0.1:1/", "", 300);
-  toggleCollect();
+  toggleCollect(state);
   EXPECT_TRUE(isCollecting());
   EXPECT_EQ(menuTitle().rfind("Stop collecting (0 ", 0), 0u) << menuTitle();
   std::string a = copy("A"), b = copy("B");
   EXPECT_EQ(menuTitle().rfind("Stop collecting (2 ", 0), 0u) << menuTitle();
 
-  toggleCollect();  // stops, keeps the stack
+  toggleCollect(state);  // stops, keeps the stack
   EXPECT_FALSE(isCollecting());
   EXPECT_EQ(stack(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(menuTitle().rfind("Empty the paste stack (2 ", 0), 0u) << menuTitle();
   copy("C");  // not collecting: not pushed
   EXPECT_EQ(stack().size(), 2u);
 
-  toggleCollect();  // empties
+  toggleCollect(state);  // empties
   EXPECT_FALSE(isCollecting());
   EXPECT_TRUE(stack().empty());
   EXPECT_EQ(menuTitle(), "Start collecting for the paste stack");
 
   sim::drainMainQueue();
   int refreshes = sim::panelRefreshes();
-  toggleCollect();  // starts again
+  toggleCollect(state);  // starts again
   EXPECT_TRUE(isCollecting());
   sim::drainMainQueue();
   EXPECT_EQ(sim::panelRefreshes(), refreshes + 1);
@@ -70,28 +70,28 @@ TEST_F(StackTest, ToggleCollectCyclesThroughItsThreeOutcomes) {
 
 TEST_F(StackTest, RepeatsArePastedInOrderAndTheFirstPasteEndsCollecting) {
   sim::setTrusted(1);
-  toggleCollect();
+  toggleCollect(state);
   std::string a = copy("A"), b = copy("B");
   EXPECT_EQ(copy("A"), a);
   EXPECT_EQ(stack(), (std::vector<std::string>{a, b, a}));
 
-  pasteNext();
+  pasteNext(state);
   EXPECT_FALSE(isCollecting());
   EXPECT_EQ(stack(), (std::vector<std::string>{b, a}));
-  pasteNext();
-  pasteNext();
-  pasteNext();  // empty: nothing happens
+  pasteNext(state);
+  pasteNext(state);
+  pasteNext(state);  // empty: nothing happens
   EXPECT_EQ(writtenTexts(), (std::vector<std::string>{"A", "B", "A"}));
   EXPECT_EQ(sim::pasteKeys(), 3);
   EXPECT_EQ(sim::panelHides(), 0);
   store::Item card;
-  ASSERT_TRUE(history->Get(a, &card));
+  ASSERT_TRUE(state.history->Get(a, &card));
   EXPECT_EQ(card.Uses, 2);
   EXPECT_EQ(menuTitle(), "Start collecting for the paste stack");
 }
 
 TEST_F(StackTest, ToggleOneCardRemovesEveryOccurrenceOrAppendsOnce) {
-  toggleCollect();
+  toggleCollect(state);
   std::string a = copy("A"), b = copy("B");
   copy("A");
   struct Step {
@@ -104,13 +104,13 @@ TEST_F(StackTest, ToggleOneCardRemovesEveryOccurrenceOrAppendsOnce) {
       {b, {a, "never-a-card"}},
   };
   for (const auto& s : steps) {
-    stackToggle(s.id);
+    stackToggle(state, s.id);
     EXPECT_EQ(stack(), s.want) << s.id;
   }
   EXPECT_TRUE(isCollecting());  // toggling cards leaves the flag alone
   EXPECT_EQ(menuTitle().rfind("Stop collecting (2 ", 0), 0u) << menuTitle();
 
-  stackClear();
+  stackClear(state);
   EXPECT_FALSE(isCollecting());
   EXPECT_TRUE(stack().empty());
   EXPECT_EQ(menuTitle(), "Start collecting for the paste stack");
@@ -119,14 +119,14 @@ TEST_F(StackTest, ToggleOneCardRemovesEveryOccurrenceOrAppendsOnce) {
 TEST_F(StackTest, DeletedCardUsesUpItsTurn) {
   sim::setTrusted(1);
   std::string a = copy("A"), b = copy("B");
-  stackToggle(a);
-  stackToggle(b);
-  ASSERT_TRUE(history->Delete(a));
-  pasteNext();
+  stackToggle(state, a);
+  stackToggle(state, b);
+  ASSERT_TRUE(state.history->Delete(a));
+  pasteNext(state);
   EXPECT_TRUE(sim::writes().empty());
   EXPECT_EQ(sim::pasteKeys(), 0);
   EXPECT_EQ(stack(), (std::vector<std::string>{b}));
-  pasteNext();
+  pasteNext(state);
   EXPECT_EQ(writtenTexts(), (std::vector<std::string>{"B"}));
   EXPECT_EQ(sim::pasteKeys(), 1);
 }
@@ -137,16 +137,16 @@ TEST_F(StackTest, CardIsWrittenAsCopiedEvenUntrusted) {
   card.Text = "Dear {name} on {date}";
   card.Rich = {"rtf"};
   card.Sig = store::Sig("text", card.Text);
-  auto got = history->Add({{"rtf", "{\\rtf1 x}"}}, card);
+  auto got = state.history->Add({{"rtf", "{\\rtf1 x}"}}, card);
   ASSERT_TRUE(got);
-  ASSERT_TRUE(history->TogglePin(got->ID));
-  stackToggle(got->ID);
-  pasteNext();
+  ASSERT_TRUE(state.history->TogglePin(got->ID));
+  stackToggle(state, got->ID);
+  pasteNext(state);
   auto writes = sim::writes();
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].kind, CB_WRITE_TEXT);
   EXPECT_EQ(writes[0].text, "Dear {name} on {date}");
-  EXPECT_EQ(writes[0].rtfPath, blobPath(got->ID, "rtf"));
+  EXPECT_EQ(writes[0].rtfPath, blobPath(state, got->ID, "rtf"));
   EXPECT_EQ(sim::pasteKeys(), 0);
   EXPECT_TRUE(stack().empty());
 }

@@ -1,6 +1,6 @@
-// A test fixture for the core: a fresh data folder, default settings, a new
-// store, the shared state cleared, and the simulated native half reset with
-// its main thread running.
+// A test fixture for the core: the tests' State made fresh (a new data
+// folder, default settings, a new store), the entry points acting on it, and
+// the simulated native half reset with its main thread running.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/core.h"
+#include "app/entry.h"
+#include "app/test_state.h"
 #include "shell/sim/sim.h"
 
 namespace app {
@@ -28,18 +30,9 @@ class CoreTest : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/vantory-test-XXXXXX";
     dir = mkdtemp(tmpl);
-    dataDir = dir + "/data";
-    std::filesystem::create_directories(dataDir);
-    {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings = Settings();
-      collecting = false;
-      pasteStack.clear();
-    }
-    ignoreNext.store(0);
-    std::string err;
-    history = store::Store::Open(dataDir, &err);
-    ASSERT_TRUE(history) << err;
+    std::string err = resetState(state, dir + "/data");
+    ASSERT_TRUE(state.history) << err;
+    serveEntryPoints(state);
     sim::reset();
     sim::startMainLoop();
   }
@@ -49,15 +42,16 @@ class CoreTest : public ::testing::Test {
   }
 
   // Adds a text card as a copy would; false when the store refused it.
-  static bool addText(const std::string& text) {
+  bool addText(const std::string& text) {
     store::Item card;
     card.Kind = "text";
     card.Text = text;
     card.Sig = store::Sig("text", text);
-    return history->Add({}, card).has_value();
+    return state.history->Add({}, card).has_value();
   }
 
   std::string dir;
+  State& state = testState();
 };
 
 }  // namespace app

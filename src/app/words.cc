@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core.h"
+#include "app/state.h"
 
 namespace app {
 namespace {
@@ -77,8 +77,8 @@ const Words& wordsFor(const std::string& desktop) {
   return *mac;
 }
 
-std::string desktopName() { return desktopBackend ? "linux" : "mac"; }
+std::string desktopName(const State& state) { return state.desktopBackend ? "linux" : "mac"; }
 
-const Words& words() { return wordsFor(desktopName()); }
+const Words& words(const State& state) { return wordsFor(desktopName(state)); }
 
 }  // namespace app

@@ -11,6 +11,8 @@
 
 namespace app {
 
+struct State;
+
 struct Words {
   std::string desktop;         // its key in the table: "mac", "linux", "wayland"
   std::string pressToPaste;    // the card is copied; pasting straight away is off
@@ -33,9 +35,9 @@ const std::vector<Words>& allWords();
 // The words of a desktop by its key; the Mac's for a key not in the table.
 const Words& wordsFor(const std::string& desktop);
 // The key of the desktop that runs: "linux" under the desktop backend, else "mac".
-std::string desktopName();
+std::string desktopName(const State& state);
 // The words of the desktop that runs.
-const Words& words();
+const Words& words(const State& state);
 
 // The table itself, as built into the program.
 std::string_view wordsTable();

@@ -13,7 +13,7 @@ namespace {
 class WordsTest : public CoreTest {
  protected:
   void TearDown() override {
-    desktopBackend = false;
+    state.desktopBackend = false;
     CoreTest::TearDown();
   }
 };
@@ -34,21 +34,21 @@ TEST_F(WordsTest, OneTablePerPlatform) {
        "Ctrl+Super+V is this app's own shortcut for the paste stack. Choose another."},
   };
   for (const Case& c : cases) {
-    desktopBackend = c.desktop;
-    EXPECT_EQ(words().pressToPaste, c.pressToPaste);
-    EXPECT_EQ(checkCustom(0, 0, "A"), c.addModifier);
-    EXPECT_EQ(checkCustom(9, 9, "V"), c.stack);
+    state.desktopBackend = c.desktop;
+    EXPECT_EQ(words(state).pressToPaste, c.pressToPaste);
+    EXPECT_EQ(checkCustom(state, 0, 0, "A"), c.addModifier);
+    EXPECT_EQ(checkCustom(state, 9, 9, "V"), c.stack);
     // The same choices in the same order, only their labels differ.
-    ASSERT_EQ(shortcuts().size(), 14u);
-    EXPECT_EQ(shortcuts()[2].Code, "shift_cmd_v");
-    EXPECT_EQ(shortcuts()[2].Label, c.command);
-    EXPECT_EQ(shortcuts()[2].key, 9);
-    EXPECT_EQ(shortcuts()[2].mods, 3);
+    ASSERT_EQ(shortcuts(state).size(), 14u);
+    EXPECT_EQ(shortcuts(state)[2].Code, "shift_cmd_v");
+    EXPECT_EQ(shortcuts(state)[2].Label, c.command);
+    EXPECT_EQ(shortcuts(state)[2].key, 9);
+    EXPECT_EQ(shortcuts(state)[2].mods, 3);
     {
-      std::lock_guard<std::mutex> lock(appLock);
-      settings.Hotkey = "shift_cmd_v";
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings.Hotkey = "shift_cmd_v";
     }
-    EXPECT_EQ(shortcutLabel(), c.command);
+    EXPECT_EQ(shortcutLabel(state), c.command);
   }
 }
 
@@ -61,7 +61,7 @@ TEST_F(WordsTest, EveryLinuxMessageNamesNoMac) {
       for (const char* mac : {"Mac", "⌘", "⌥", "⌃", "⇧", "System Settings", "Accessibility"})
         EXPECT_EQ(text.find(mac), std::string::npos) << text;
     }
-    ASSERT_EQ(w.labels.size(), shortcuts().size());
+    ASSERT_EQ(w.labels.size(), shortcuts(state).size());
     for (const auto& label : w.labels) EXPECT_EQ(label.second.find("⌘"), std::string::npos);
   }
 }

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include <utf8proc.h>
 
 #include "app/ai.h"
 #include "app/capture.h"
@@ -17,6 +16,7 @@
 #include "server/api.h"
 #include "tools/text.h"
 #include "tools/tools.h"
+#include "utf8/utf8.h"
 
 namespace server {
 namespace {
@@ -36,70 +36,70 @@ int panelState() {
   return cbPanelKey() ? 2 : 1;
 }
 
-app::Outcome board(const apiRequest& req) {
-  std::string name(tools::trim(req.Word));
+app::Outcome board(app::State& state, const apiRequest& req) {
+  std::string name(utf8::trim(req.Word));
   if (name.empty() || tools::charCount(name) > kMaxBoardName)
     return {"", "Give the board a name of up to 30 characters."};
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    auto& boards = app::settings.Boards;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    auto& boards = state.settings.Boards;
     auto same = std::find_if(boards.begin(), boards.end(),
-                             [&](const std::string& b) { return equalFold(b, name); });
+                             [&](const std::string& b) { return utf8::equalFold(b, name); });
     if (same != boards.end()) {
       name = *same;
     } else {
       if (boards.size() >= kMaxBoards) return {"", "There can be 9 boards. Remove one in Settings first."};
       boards.push_back(name);
-      app::saveSettings();
+      app::saveSettings(state);
     }
   }
-  app::history->SetBoard(req.ID, name);
-  app::applyHotkeys();
+  state.history->SetBoard(req.ID, name);
+  app::applyHotkeys(state);
   return {};
 }
 
-app::Outcome boardRemove(const apiRequest& req) {
+app::Outcome boardRemove(app::State& state, const apiRequest& req) {
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    auto& boards = app::settings.Boards;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    auto& boards = state.settings.Boards;
     boards.erase(std::remove(boards.begin(), boards.end(), req.Word), boards.end());
-    app::saveSettings();
+    app::saveSettings(state);
   }
-  app::history->DropBoard(req.Word);
-  app::applyHotkeys();
+  state.history->DropBoard(req.Word);
+  app::applyHotkeys(state);
   return {"The board was removed. Its cards are still pinned.", ""};
 }
 
-app::Outcome clear(const apiRequest& req) {
-  app::history->Clear(req.Word == "all");
+app::Outcome clear(app::State& state, const apiRequest& req) {
+  state.history->Clear(req.Word == "all");
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    app::pasteStack.clear();
-    app::collecting = false;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.pasteStack.clear();
+    state.collecting = false;
   }
-  app::refreshMenu();
+  app::refreshMenu(state);
   return {"The history was cleared.", ""};
 }
 
-app::Outcome exclude(const apiRequest& req) {
-  std::lock_guard<std::mutex> lock(app::appLock);
-  auto& excluded = app::settings.Excluded;
+app::Outcome exclude(app::State& state, const apiRequest& req) {
+  std::lock_guard<std::mutex> lock(state.appLock);
+  auto& excluded = state.settings.Excluded;
   bool listed = std::any_of(excluded.begin(), excluded.end(),
                             [&](const app::ExcludedApp& e) { return e.Bundle == req.Word; });
   if (!req.Word.empty() && !listed) {
     excluded.push_back({req.Word, req.Name});
-    app::saveSettings();
+    app::saveSettings(state);
   }
   return {};
 }
 
-app::Outcome include(const apiRequest& req) {
-  std::lock_guard<std::mutex> lock(app::appLock);
-  auto& excluded = app::settings.Excluded;
+app::Outcome include(app::State& state, const apiRequest& req) {
+  std::lock_guard<std::mutex> lock(state.appLock);
+  auto& excluded = state.settings.Excluded;
   excluded.erase(std::remove_if(excluded.begin(), excluded.end(),
                                 [&](const app::ExcludedApp& e) { return e.Bundle == req.Word; }),
                  excluded.end());
-  app::saveSettings();
+  app::saveSettings(state);
   return {};
 }
 
@@ -109,122 +109,107 @@ std::string origin(const std::string& name) {
   return name == "Edited" || name == "Text tool" ? name : "AI";
 }
 
-std::string testAdd(const apiRequest& req) {
+std::string testAdd(app::State& state, const apiRequest& req) {
   store::Item item;
   item.Kind = "text";
   item.Text = req.Word;
   item.Sig = store::Sig("text", req.Word);
   item.App = req.Name;
   item.Bundle = "test." + req.Name;
-  std::optional<store::Item> added = app::history->Add({}, std::move(item));
-  app::added(added);
+  std::optional<store::Item> added = state.history->Add({}, std::move(item));
+  app::added(state, added);
   return added ? added->ID : "";
 }
 
 // The words in a card's picture file. An id that could name a file outside
 // the blobs folder reads nothing.
-std::string testWords(const std::string& id) {
+std::string testWords(const app::State& state, const std::string& id) {
   if (id.find('/') != std::string::npos || id.find('\0') != std::string::npos ||
       id.find("..") != std::string::npos)
     return "";
-  return app::readWords(app::blobPath(id, "png"));
+  return app::readWords(app::blobPath(state, id, "png"));
 }
 
 }  // namespace
 
-bool equalFold(std::string_view a, std::string_view b) {
-  auto fold = [](int32_t c) { return c < 0 ? c : utf8proc_tolower(utf8proc_toupper(c)); };
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    size_t si = i, sj = j;
-    int32_t ca = tools::next(a, &i), cb = tools::next(b, &j);
-    if (ca < 0 || cb < 0) {
-      if (a.substr(si, i - si) != b.substr(sj, j - sj)) return false;
-    } else if (fold(ca) != fold(cb)) {
-      return false;
-    }
-  }
-  return i == a.size() && j == b.size();
-}
-
-app::Outcome doAction(const apiRequest& req, Reply* r) {
+app::Outcome doAction(app::State& state, const apiRequest& req, Reply* r) {
   const std::string& what = req.What;
-  if (what == "paste") return app::paste(req.ID, false, req.Fill, {});
-  if (what == "pastePlain") return app::paste(req.ID, true, req.Fill, {});
-  if (what == "pasteMany") return app::paste("", true, std::nullopt, req.IDs);
+  if (what == "paste") return app::paste(state, req.ID, false, req.Fill, {});
+  if (what == "pastePlain") return app::paste(state, req.ID, true, req.Fill, {});
+  if (what == "pasteMany") return app::paste(state, "", true, std::nullopt, req.IDs);
   if (what == "copy") {
     store::Item item;
-    if (!app::history->Get(req.ID, &item)) return {"", kGone};
-    app::writeItem(false, item);
+    if (!state.history->Get(req.ID, &item)) return {"", kGone};
+    app::writeItem(state, false, item);
     return {"Copied.", ""};
   }
   if (what == "pin") {
-    app::history->TogglePin(req.ID);
+    state.history->TogglePin(req.ID);
     return {};
   }
   if (what == "delete") {
-    app::history->Delete(req.ID);
+    state.history->Delete(req.ID);
     return {};
   }
-  if (what == "board") return board(req);
-  if (what == "boardRemove") return boardRemove(req);
-  if (what == "clear") return clear(req);
+  if (what == "board") return board(state, req);
+  if (what == "boardRemove") return boardRemove(state, req);
+  if (what == "clear") return clear(state, req);
   if (what == "stack") {
-    app::stackToggle(req.ID);
+    app::stackToggle(state, req.ID);
     return {};
   }
   if (what == "stackClear") {
-    app::stackClear();
+    app::stackClear(state);
     return {};
   }
   if (what == "collect") {
-    app::toggleCollect();
+    app::toggleCollect(state);
     return {};
   }
   if (what == "tool") {
     store::Item item;
-    if (!app::history->Get(req.ID, &item)) return {"", kGone};
+    if (!state.history->Get(req.ID, &item)) return {"", kGone};
     tools::Result result = tools::Apply(req.Word, toolText(item));
     if (!result.err.empty()) return {"", result.err};
     r->text = std::move(result.text);
     return {};
   }
   if (what == "ai") {
-    app::TextResult result = app::aiRun(req.ID, req.Word, req.Name);
+    app::TextResult result = app::aiRun(state, req.ID, req.Word, req.Name);
     if (!result.err.empty()) return {"", result.err};
     r->text = std::move(result.text);
     return {};
   }
-  if (what == "keepText") return app::useText(req.Q, false, origin(req.Name));
-  if (what == "useText") return app::useText(req.Q, true, origin(req.Name));
-  if (what == "exclude") return exclude(req);
-  if (what == "include") return include(req);
+  if (what == "keepText") return app::useText(state, req.Q, false, origin(req.Name));
+  if (what == "useText") return app::useText(state, req.Q, true, origin(req.Name));
+  if (what == "exclude") return exclude(state, req);
+  if (what == "include") return include(state, req);
   if (what == "hide") {
     cbPanelHide();
     return {};
   }
   if (what == "settings") {
     cbPanelHide();
-    app::platShowWindow(pageAddress + "&view=settings");
+    app::platShowWindow(state.pageAddress + "&view=settings");
     return {};
   }
   if (what == "permission") {
     cbTrusted(1);
-    const std::string& page = app::words().permissionPage;
+    const std::string& page = app::words(state).permissionPage;
     if (!page.empty()) app::platOpenURL(page);
     return {};
   }
   if (what == "feature") {
-    app::featureRequest();
+    app::featureRequest(state);
     return {};
   }
-  if (automation) {
+  if (state.automation) {
     if (what == "testAdd") {
-      r->id = testAdd(req);
+      r->id = testAdd(state, req);
       return {};
     }
     if (what == "testShow") {
-      app::showPanel(req.Word);
+      app::showPanel(state, req.Word);
       r->panel = panelState();
       return {};
     }
@@ -233,7 +218,7 @@ app::Outcome doAction(const apiRequest& req, Reply* r) {
       return {};
     }
     if (what == "testWords") {
-      r->text = testWords(req.ID);
+      r->text = testWords(state, req.ID);
       return {};
     }
   }

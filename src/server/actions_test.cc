@@ -14,7 +14,7 @@ namespace {
 class ActionsTest : public app::CoreTest {
  protected:
   void TearDown() override {
-    app::desktopBackend = false;
+    state.desktopBackend = false;
     app::CoreTest::TearDown();
   }
 };
@@ -30,12 +30,12 @@ TEST_F(ActionsTest, PermissionOpensThePlatformsSettingsPage) {
       {true, {}},
   };
   for (const Case& c : cases) {
-    app::desktopBackend = c.desktop;
+    state.desktopBackend = c.desktop;
     size_t before = sim::openedURLs().size();
     apiRequest req;
     req.What = "permission";
     Reply reply;
-    EXPECT_TRUE(doAction(req, &reply).err.empty());
+    EXPECT_TRUE(doAction(state, req, &reply).err.empty());
     sim::drainMainQueue();
     std::vector<std::string> opened = sim::openedURLs();
     opened.erase(opened.begin(), opened.begin() + before);

@@ -7,10 +7,7 @@
 
 namespace server {
 
-bool automation = false;
-std::string pageAddress;
-
-bool serveAPI(const std::string& kind, const apiRequest& req, std::string* body) {
+bool serveAPI(app::State& state, const std::string& kind, const apiRequest& req, std::string* body) {
   Reply r;
   app::Outcome out;
   // An action that may change the history runs only until Quit begins, so
@@ -22,23 +19,23 @@ bool serveAPI(const std::string& kind, const apiRequest& req, std::string* body)
   if (changes && !pass->granted) {
     out.err = "Vantory is quitting.";
   } else if (kind == "do") {
-    out = doAction(req, &r);
+    out = doAction(state, req, &r);
   } else if (kind == "set") {
-    out = setAction(req);
+    out = setAction(state, req);
   } else if (kind == "full") {
     std::string text;
-    if (fullText(req.ID, &text))
+    if (fullText(state, req.ID, &text))
       r.text = std::move(text);
     else
       out.err = "That card is no longer in the history.";
   } else if (kind == "list") {
-    Listing found = listCards(req.Q, req.Pinned, req.Board);
+    Listing found = listCards(state, req.Q, req.Pinned, req.Board);
     r.items = cardsJSON(found.items);
     r.total = found.total;
   } else if (kind != "state") {
     return false;
   }
-  *body = writeReply(std::move(r), out, toJSON(currentState()));
+  *body = writeReply(std::move(r), out, toJSON(currentState(state)));
   return true;
 }
 

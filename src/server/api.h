@@ -12,19 +12,12 @@
 
 namespace server {
 
-// Written once by startServer before serving starts, then only read.
-extern bool automation;           // unlocks the test actions
-extern std::string pageAddress;   // the page address startServer returned
-
 // Runs the kind (the path after "/api/") and writes the reply into *body.
 // False, with nothing written, for a kind that does not exist.
-bool serveAPI(const std::string& kind, const apiRequest& req, std::string* body);
+bool serveAPI(app::State& state, const std::string& kind, const apiRequest& req, std::string* body);
 
-// The history action named by req.What; adds its members to *r.
-app::Outcome doAction(const apiRequest& req, Reply* r);
-
-// True when two texts are equal with capitals and small letters not told
-// apart (simple Unicode case folding).
-bool equalFold(std::string_view a, std::string_view b);
+// The history action named by req.What; adds its members to *r. The test
+// actions are there only in automation mode.
+app::Outcome doAction(app::State& state, const apiRequest& req, Reply* r);
 
 }  // namespace server

@@ -40,6 +40,6 @@ bool decodeRequest(std::string_view body, apiRequest* req);
 
 // The settings action (kind "set"): changes one setting. Returns the notice
 // and the failure for the reply writer.
-app::Outcome setAction(const apiRequest& req);
+app::Outcome setAction(app::State& state, const apiRequest& req);
 
 }  // namespace server

@@ -132,21 +132,5 @@ TEST(Cut, NeverSplitsACharacter) {
   for (const auto& c : cases) EXPECT_EQ(cut(c.text, c.n), c.want) << c.text << " " << c.n;
 }
 
-TEST(EqualFold, IgnoresCaseOnly) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool want;
-  } cases[] = {
-      {"Bank", "bank", true},         {"BANK", "bAnK", true},
-      {"\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89", true},  // Été, éTÉ
-      {"\xce\xa3", "\xcf\x82", true},                     // Σ and final ς
-      {"Bank", "Banks", false},       {"Bank", "Bonk", false},
-      {"", "", true},                 {"a\xff", "A\xff", true},
-      {"a\xff", "a\xfe", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(equalFold(c.a, c.b), c.want) << c.a << " " << c.b;
-}
-
 }  // namespace
 }  // namespace server

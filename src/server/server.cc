@@ -130,8 +130,8 @@ std::string httpDate(time_t t) {
 
 // Sent from the file itself, one range at most; a missing or unreadable
 // file, or a link in its place, is not found.
-MHD_Result servePicture(MHD_Connection* c, exchange* ex, const std::string& id) {
-  int fd = app::history->OpenBlob(id, "png");
+MHD_Result servePicture(app::State& state, MHD_Connection* c, exchange* ex, const std::string& id) {
+  int fd = state.history->OpenBlob(id, "png");
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
     if (fd >= 0) close(fd);
@@ -198,10 +198,11 @@ MHD_Result servePage(MHD_Connection* c, exchange* ex) {
   return send(c, ex, MHD_HTTP_OK, res);
 }
 
-MHD_Result answerAPI(MHD_Connection* c, exchange* ex, const std::string& kind, const apiRequest& req) {
+MHD_Result answerAPI(app::State& state, MHD_Connection* c, exchange* ex, const std::string& kind,
+                     const apiRequest& req) {
   std::string body;
   requestRunning(watcherOf(c));
-  if (!serveAPI(kind, req, &body)) return plain(c, ex, MHD_HTTP_NOT_FOUND, kNotAvailable);
+  if (!serveAPI(state, kind, req, &body)) return plain(c, ex, MHD_HTTP_NOT_FOUND, kNotAvailable);
   return send(c, ex, MHD_HTTP_OK, textReply(body, "application/json"));
 }
 
@@ -280,7 +281,8 @@ MHD_Result countHeader(void* cls, MHD_ValueKind, const char*, size_t, const char
 
 // The request's head has arrived: refuse it, answer it, or wait for the
 // body of an API POST.
-MHD_Result firstLook(MHD_Connection* c, exchange* ex, const std::string& path, const std::string& method) {
+MHD_Result firstLook(app::State& state, MHD_Connection* c, exchange* ex, const std::string& path,
+                     const std::string& method) {
   ex->looked = true;
   if (!headIsClean(c, ex->method, ex->uriEnd)) {
     ex->bodyExpected = true;  // closes the connection
@@ -299,7 +301,7 @@ MHD_Result firstLook(MHD_Connection* c, exchange* ex, const std::string& path, c
   if (path.rfind("/api/", 0) == 0) {
     if (!cleanPath || !keyMatches(headerValue(c, MHD_HEADER_KIND, "X-VYR-Key"), accessKey) || !hostOK(c))
       return plain(c, ex, MHD_HTTP_FORBIDDEN, kNotAvailable);
-    if (method != "POST") return answerAPI(c, ex, path.substr(5), apiRequest());
+    if (method != "POST") return answerAPI(state, c, ex, path.substr(5), apiRequest());
     uint64_t declared = 0;
     auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), declared);
     if (!length.empty() && (ec != std::errc() || end != length.data() + length.size() || declared > kMaxBody))
@@ -309,12 +311,12 @@ MHD_Result firstLook(MHD_Connection* c, exchange* ex, const std::string& path, c
   bool allowed = cleanPath && keyMatches(keyInQuery(c), accessKey) && hostOK(c);
   if (allowed && path == "/") return servePage(c, ex);
   if (allowed && path.rfind("/img/", 0) == 0 && validID(std::string_view(path).substr(5)))
-    return servePicture(c, ex, path.substr(5));
+    return servePicture(state, c, ex, path.substr(5));
   return plain(c, ex, MHD_HTTP_FORBIDDEN, kNotAvailable);
 }
 
-MHD_Result handle(MHD_Connection* c, exchange* ex, const std::string& path, const std::string& method,
-                  const char* upload, size_t* uploadSize) {
+MHD_Result handle(app::State& state, MHD_Connection* c, exchange* ex, const std::string& path,
+                  const std::string& method, const char* upload, size_t* uploadSize) {
   if (!ex->started) {
     ex->started = true;
     if (!framingClear(c)) {
@@ -327,7 +329,7 @@ MHD_Result handle(MHD_Connection* c, exchange* ex, const std::string& path, cons
     // A reply queued now would end the connection after it: a request with
     // no body is answered on the next call, once it is read whole.
     if (!ex->bodyExpected) return MHD_YES;
-    return firstLook(c, ex, path, method);
+    return firstLook(state, c, ex, path, method);
   }
   if (*uploadSize > 0) {
     size_t n = *uploadSize;
@@ -344,21 +346,23 @@ MHD_Result handle(MHD_Connection* c, exchange* ex, const std::string& path, cons
   if (ex->answered) return MHD_YES;
   ex->bodyExpected = false;  // read whole
   if (!ex->looked) {
-    MHD_Result looked = firstLook(c, ex, path, method);
+    MHD_Result looked = firstLook(state, c, ex, path, method);
     if (ex->answered || looked != MHD_YES) return looked;
   }
   apiRequest request;
   if (!decodeRequest(ex->body, &request)) return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);
-  return answerAPI(c, ex, path.substr(5), request);
+  return answerAPI(state, c, ex, path.substr(5), request);
 }
 
-MHD_Result onRequest(void*, MHD_Connection* c, const char* url, const char* method, const char*,
+// The state comes as the closure the server was started with.
+MHD_Result onRequest(void* state, MHD_Connection* c, const char* url, const char* method, const char*,
                      const char* upload, size_t* uploadSize, void** context) {
   auto* ex = static_cast<exchange*>(*context);
   if (!ex) return MHD_NO;
   if (!ex->method) ex->method = method;
   try {
-    return handle(c, ex, url ? url : "", method ? method : "", upload, uploadSize);
+    return handle(*static_cast<app::State*>(state), c, ex, url ? url : "", method ? method : "",
+                  upload, uploadSize);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vantory: a request to %s failed: %s\n", url ? url : "?", e.what());
   } catch (...) {
@@ -472,7 +476,7 @@ void writeAddressFile(const char* path, const std::string& address) {
 
 bool sameKey(const std::string& a, const std::string& b) { return keyMatches(a, b); }
 
-std::string startServer(std::string* err) {
+std::string startServer(app::State& state, std::string* err) {
   int port = 0;
   int listener = listenLoopback(&port);
   if (listener < 0) {
@@ -489,15 +493,12 @@ std::string startServer(std::string* err) {
   const char* testKey = std::getenv("VYR_TEST_KEY");
   if (testKey && std::strlen(testKey) >= 32) {
     accessKey = testKey;
-    automation = true;
-    if (!app::automation) {
-      app::automation = true;
-      app::testKey = accessKey;
-    }
+    state.automation = true;
+    state.testKey = accessKey;
     const char* addrFile = std::getenv("VYR_TEST_ADDR_FILE");
     if (addrFile && *addrFile) writeAddressFile(addrFile, serverAddress);
   }
-  pageAddress = "http://" + serverAddress + "/?k=" + accessKey;
+  std::string pageAddress = "http://" + serverAddress + "/?k=" + accessKey;
 
   // Every connection has a thread of its own, so that a request that waits
   // long (an AI action) holds up no other; a connection beyond the cap, or
@@ -508,7 +509,7 @@ std::string startServer(std::string* err) {
   startWatching(crowdedMark(cap));
   unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
   httpDaemon = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, onRequest, nullptr,
+      flags, 0, nullptr, nullptr, onRequest, &state,
       MHD_OPTION_LISTEN_SOCKET, listener,
       MHD_OPTION_CONNECTION_LIMIT, cap,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kHeadMemory,

@@ -17,7 +17,7 @@ class ServerTest : public app::CoreTest {};
 
 TEST_F(ServerTest, AFailureInAHandlerAnswers500AndIsReported) {
   std::string err;
-  std::string page = startServer(&err);  // "http://127.0.0.1:PORT/?k=KEY"
+  std::string page = startServer(state, &err);  // "http://127.0.0.1:PORT/?k=KEY"
   ASSERT_TRUE(err.empty()) << err;
   size_t colon = page.find(':', 7), slash = page.find('/', 7);
   int port = std::stoi(page.substr(colon + 1, slash - colon - 1));
@@ -27,15 +27,15 @@ TEST_F(ServerTest, AFailureInAHandlerAnswers500AndIsReported) {
 
   // Every store operation that asks the clock now fails, as a fault deep in
   // an action would.
-  auto clock = app::history->Now;
-  app::history->Now = []() -> std::chrono::system_clock::time_point {
+  auto clock = state.history->Now;
+  state.history->Now = []() -> std::chrono::system_clock::time_point {
     throw std::runtime_error("the clock broke");
   };
   testing::internal::CaptureStderr();
   httplib::Result viaGet = client.Get("/api/state", withKey);
   httplib::Result viaPost = client.Post("/api/state", withKey, "{}", "application/json");
   std::string reported = testing::internal::GetCapturedStderr();
-  app::history->Now = clock;
+  state.history->Now = clock;
 
   for (const httplib::Result* r : {&viaGet, &viaPost}) {
     ASSERT_TRUE(*r) << httplib::to_string(r->error());

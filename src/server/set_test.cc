@@ -18,13 +18,13 @@ class SetTest : public app::CoreTest {
     apiRequest req;
     req.Key = key;
     req.Value = value;
-    return setAction(req);
+    return setAction(state, req);
   }
   std::string encoded() {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    return app::encodeSettings(app::settings);
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return app::encodeSettings(state.settings);
   }
-  std::string file() { return app::readFile(app::dataDir + "/settings.json"); }
+  std::string file() { return app::readFile(state.dataDir + "/settings.json"); }
 };
 
 TEST_F(SetTest, EveryKeyReadsTestsAndStoresItsValue) {
@@ -118,16 +118,16 @@ TEST_F(SetTest, EveryKeyReadsTestsAndStoresItsValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key + " " + c.value.dump());
     {
-      std::lock_guard<std::mutex> lock(app::appLock);
-      app::settings = app::Settings();
+      std::lock_guard<std::mutex> lock(state.appLock);
+      state.settings = app::Settings();
     }
-    std::filesystem::remove(app::dataDir + "/settings.json");
+    std::filesystem::remove(state.dataDir + "/settings.json");
     app::Outcome out = set(c.key, c.value);
     EXPECT_EQ(out.err, c.err);
     EXPECT_EQ(out.notice, "");
     if (!c.err.empty()) {
       EXPECT_EQ(encoded(), defaults);
-      EXPECT_FALSE(std::filesystem::exists(app::dataDir + "/settings.json"));
+      EXPECT_FALSE(std::filesystem::exists(state.dataDir + "/settings.json"));
       continue;
     }
     json now = json::parse(encoded());
@@ -168,42 +168,44 @@ TEST_F(SetTest, LoweringTheLimitPrunesBeforeTheReply) {
     card.Kind = "text";
     card.Text = text;
     card.Sig = store::Sig("text", text);
-    ASSERT_TRUE(app::history->Add({}, card));
+    ASSERT_TRUE(state.history->Add({}, card));
   }
   EXPECT_EQ(set("maxItems", 2).err, "");
-  EXPECT_EQ(app::history->Count().first, 2);
+  EXPECT_EQ(state.history->Count().first, 2);
   EXPECT_EQ(set("maxItems", 100001).err, "Choose between 0 and 100,000 cards.");
-  EXPECT_EQ(app::history->Count().first, 2);
+  EXPECT_EQ(state.history->Count().first, 2);
 }
 
 // A change that cannot be written is in use, and said to be unsaved until
 // a later save writes it.
 TEST_F(SetTest, ASettingThatCannotBeSavedAnswersNotOkWithTheReason) {
-  std::filesystem::create_directories(app::dataDir + "/settings.json/in the way");
+  auto warnings = [this] {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return app::warnings(state);
+  };
+  std::filesystem::create_directories(state.dataDir + "/settings.json/in the way");
   app::Outcome out = set("paused", true);
   EXPECT_NE(out.err.find("could not save it (rename "), std::string::npos) << out.err;
   EXPECT_NE(out.err.find("settings.json"), std::string::npos) << out.err;
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    EXPECT_TRUE(app::settings.Paused);
+    std::lock_guard<std::mutex> lock(state.appLock);
+    EXPECT_TRUE(state.settings.Paused);
   }
-  EXPECT_TRUE(app::failing(app::Saved::Settings));
-  ASSERT_EQ(app::warnings().size(), 1u);
-  EXPECT_NE(app::warnings()[0].find("cannot save your settings"), std::string::npos);
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_NE(warnings()[0].find("cannot save your settings"), std::string::npos);
 
-  std::filesystem::remove_all(app::dataDir + "/settings.json");
+  std::filesystem::remove_all(state.dataDir + "/settings.json");
   EXPECT_EQ(set("login", false).err, "");  // writes no settings
-  EXPECT_TRUE(app::failing(app::Saved::Settings));
+  EXPECT_EQ(warnings().size(), 1u);
   EXPECT_EQ(set("size", "small").err, "");
-  EXPECT_FALSE(app::failing(app::Saved::Settings));
-  EXPECT_TRUE(app::warnings().empty());
+  EXPECT_TRUE(warnings().empty());
   EXPECT_EQ(json::parse(file())["paused"], true);
 }
 
 TEST_F(SetTest, MenuIsRebuiltEvenAfterAFailure) {
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    app::settings.Paused = true;
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.Paused = true;
   }
   EXPECT_EQ(set("nonsense", 1).err, "unknown setting");
   sim::drainMainQueue();

@@ -5,7 +5,6 @@
 
 #include <utf8proc.h>
 
-#include "app/core.h"
 #include "app/keeping.h"
 #include "app/login.h"
 #include "app/templates.h"
@@ -13,6 +12,8 @@
 #include "bridge.h"
 #include "store/json_text.h"
 #include "tools/text.h"
+#include "utf8/utf8.h"
+#include "version.h"
 
 namespace server {
 namespace {
@@ -30,8 +31,8 @@ std::string squeeze(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t start = pos;
-    int32_t c = tools::next(text, &pos);
-    if (tools::isSpace(c)) {
+    int32_t c = utf8::next(text, &pos);
+    if (utf8::isSpace(c)) {
       gap = true;
       continue;
     }
@@ -73,7 +74,7 @@ card makeCard(const store::Item& item, int64_t stack) {
   card c;
   c.ID = item.ID;
   c.Kind = item.Kind;
-  c.Preview = cut(tools::trim(item.Text), kPreviewMax);
+  c.Preview = cut(utf8::trim(item.Text), kPreviewMax);
   c.Chars = tools::charCount(item.Text);
   c.Files = item.Files;
   c.W = item.W;
@@ -195,26 +196,26 @@ ojson toJSON(const appState& s) {
   return j;
 }
 
-appState currentState() {
+appState currentState(app::State& state) {
   appState s;
   s.App = "Vantory";
-  s.Version = "0.5.0";
+  s.Version = VANTORY_VERSION;
   s.Support = VANTORY_SUPPORT_CONTACT;
-  s.Shortcuts = app::shortcuts();
-  s.Shortcut = app::shortcutLabel();  // takes appLock itself
+  s.Shortcuts = app::shortcuts(state);
+  s.Shortcut = app::shortcutLabel(state);  // takes appLock itself
   s.Trusted = cbTrusted(0) != 0;
-  s.Desktop = app::desktopName();
+  s.Desktop = app::desktopName(state);
   s.Login = app::loginItem();
-  std::tie(s.Total, s.PinnedN) = app::history->Count();
-  s.Stats = app::history->Stats();
+  std::tie(s.Total, s.PinnedN) = state.history->Count();
+  s.Stats = state.history->Stats();
   app::AIReady ai = app::aiStatus();
   s.AIReady = ai.ready;
   s.AIWhy = ai.why;
   s.AIActions = app::aiActions();
   s.AILangs = app::aiLanguages();
   s.Tools = tools::Tools();
-  for (const store::Item& item : app::history->Top(kTopMax)) s.Top.push_back(topCard(item));
-  std::vector<std::string> apps = app::history->Apps();
+  for (const store::Item& item : state.history->Top(kTopMax)) s.Top.push_back(topCard(item));
+  std::vector<std::string> apps = state.history->Apps();
   for (size_t i = 0; i < apps.size() && i < kAppsMax; i++) {
     size_t tab = apps[i].find('\t');
     if (tab == std::string::npos)
@@ -222,25 +223,26 @@ appState currentState() {
     else
       s.Apps.push_back({apps[i].substr(0, tab), apps[i].substr(tab + 1)});
   }
-  s.Warnings = app::warnings();
-  std::lock_guard<std::mutex> lock(app::appLock);
-  s.Settings = app::settings;
-  s.StackLeft = static_cast<int64_t>(app::pasteStack.size());
-  s.Collecting = app::collecting;
+  std::lock_guard<std::mutex> lock(state.appLock);
+  s.Settings = state.settings;
+  s.StackLeft = static_cast<int64_t>(state.pasteStack.size());
+  s.Collecting = state.collecting;
+  s.Warnings = app::warnings(state);
   return s;
 }
 
-Listing listCards(const std::string& q, bool pinned, const std::string& board) {
+Listing listCards(app::State& state, const std::string& q, bool pinned, const std::string& board) {
   // Cards are made from the store's own entries, without copies of them.
   Listing out;
-  out.total = app::history->SearchEach(q, pinned, board, kListMax, [&](const store::Item& item) {
+  out.total = state.history->SearchEach(q, pinned, board, kListMax, [&](const store::Item& item) {
     out.items.push_back(makeCard(item, 0));
   });
   std::map<std::string, int64_t> places;
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    for (size_t i = 0; i < app::pasteStack.size(); i++)
-      places.emplace(app::pasteStack[i], static_cast<int64_t>(i) + 1);  // the first place wins
+    std::lock_guard<std::mutex> lock(state.appLock);
+    const std::vector<std::string>& stack = state.pasteStack;
+    for (size_t i = 0; i < stack.size(); i++)
+      places.emplace(stack[i], static_cast<int64_t>(i) + 1);  // the first place wins
   }
   for (card& c : out.items) {
     auto place = places.find(c.ID);
@@ -249,9 +251,9 @@ Listing listCards(const std::string& q, bool pinned, const std::string& board) {
   return out;
 }
 
-bool fullText(const std::string& id, std::string* text) {
+bool fullText(app::State& state, const std::string& id, std::string* text) {
   store::Item item;
-  if (!app::history->Get(id, &item)) return false;
+  if (!state.history->Get(id, &item)) return false;
   *text = mainText(item);
   return true;
 }

@@ -16,6 +16,7 @@
 #include "app/ai.h"
 #include "app/hotkeys.h"
 #include "app/settings.h"
+#include "app/state.h"
 #include "store/store.h"
 #include "tools/tools.h"
 
@@ -77,7 +78,7 @@ struct appState {
 std::string cut(std::string_view text, size_t n);
 
 // A fresh snapshot of the settings, the store and the native half.
-appState currentState();
+appState currentState(app::State& state);
 
 // The card of a store entry; stack is its 1-based place in the paste stack.
 card makeCard(const store::Item& item, int64_t stack);
@@ -98,10 +99,10 @@ struct Listing {
   std::vector<card> items;
   int64_t total = 0;
 };
-Listing listCards(const std::string& q, bool pinned, const std::string& board);
+Listing listCards(app::State& state, const std::string& q, bool pinned, const std::string& board);
 
 // The whole text of a card, never shortened: the page edits, drags and
 // shows it as the card holds it. False when the card is gone.
-bool fullText(const std::string& id, std::string* text);
+bool fullText(app::State& state, const std::string& id, std::string* text);
 
 }  // namespace server

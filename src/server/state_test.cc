@@ -15,7 +15,7 @@ class StateTest : public app::CoreTest {
     if (item.Kind.empty()) item.Kind = "text";
     item.Sig = store::Sig(item.Kind, item.Text + item.ID + std::to_string(n++));
     item.ID.clear();
-    auto added = app::history->Add(blobs, item);
+    auto added = state.history->Add(blobs, item);
     EXPECT_TRUE(added.has_value());
     return *added;
   }
@@ -83,8 +83,8 @@ TEST_F(StateTest, BlanksOnlyForPinnedTemplates) {
   item.Text = "Dear {name}, today is {date}.";
   store::Item stored = add(item);
   EXPECT_TRUE(makeCard(stored, 0).Blanks.empty());
-  app::history->TogglePin(stored.ID);
-  app::history->Get(stored.ID, &stored);
+  state.history->TogglePin(stored.ID);
+  state.history->Get(stored.ID, &stored);
   EXPECT_EQ(makeCard(stored, 0).Blanks, std::vector<std::string>{"name"});
   EXPECT_EQ(toJSON(makeCard(stored, 0))["blanks"], ojson::array({"name"}));
 }
@@ -122,10 +122,10 @@ TEST_F(StateTest, ListMarksStackPlacesAndCountsAllMatches) {
     ids.push_back(add(item).ID);
   }
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    app::pasteStack = {ids[304], ids[303], ids[304]};
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.pasteStack = {ids[304], ids[303], ids[304]};
   }
-  Listing all = listCards("", false, "");
+  Listing all = listCards(state, "", false, "");
   EXPECT_EQ(all.total, 305);
   ASSERT_EQ(all.items.size(), 300u);
   EXPECT_EQ(all.items[0].ID, ids[304]);  // newest first
@@ -133,7 +133,7 @@ TEST_F(StateTest, ListMarksStackPlacesAndCountsAllMatches) {
   EXPECT_EQ(all.items[1].Stack, 2);
   EXPECT_EQ(all.items[2].Stack, 0);
 
-  Listing none = listCards("nothing-like-this", false, "");
+  Listing none = listCards(state, "nothing-like-this", false, "");
   EXPECT_EQ(none.total, 0);
   EXPECT_TRUE(none.items.empty());
 }
@@ -149,11 +149,11 @@ TEST_F(StateTest, FullTextOfTextAndPictureCards) {
   std::string picID = add(pic, {{"png", "x"}}).ID;
 
   std::string got;
-  ASSERT_TRUE(fullText(id, &got));
+  ASSERT_TRUE(fullText(state, id, &got));
   EXPECT_EQ(got, std::string(2097150, 'a') + "\xc3\xa9");  // whole, however long
-  ASSERT_TRUE(fullText(picID, &got));
+  ASSERT_TRUE(fullText(state, picID, &got));
   EXPECT_EQ(got, "the words");
-  EXPECT_FALSE(fullText("19990101000000-00000000", &got));
+  EXPECT_FALSE(fullText(state, "19990101000000-00000000", &got));
 }
 
 TEST_F(StateTest, SnapshotConstantsCountsAppsAndShortcut) {
@@ -169,15 +169,15 @@ TEST_F(StateTest, SnapshotConstantsCountsAppsAndShortcut) {
   twice.App = "App 7";
   twice.Bundle = "com.app7";
   store::Item pinned = add(twice);
-  app::history->TogglePin(pinned.ID);
+  state.history->TogglePin(pinned.ID);
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    app::settings.Hotkey = "custom";
-    app::settings.Custom = {9, 1, "⌘V mine"};
-    app::collecting = true;
-    app::pasteStack = {"a", "b"};
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.Hotkey = "custom";
+    state.settings.Custom = {9, 1, "⌘V mine"};
+    state.collecting = true;
+    state.pasteStack = {"a", "b"};
   }
-  appState s = currentState();
+  appState s = currentState(state);
   EXPECT_EQ(s.App, "Vantory");
   EXPECT_EQ(s.Version, "0.5.0");
   EXPECT_EQ(s.Shortcut, "⌘V mine");
@@ -198,36 +198,40 @@ TEST_F(StateTest, SnapshotConstantsCountsAppsAndShortcut) {
   EXPECT_EQ(j["shortcuts"][0].size(), 2u);  // code and label only
 
   {
-    std::lock_guard<std::mutex> lock(app::appLock);
-    app::settings.Hotkey = "no_longer_offered";
+    std::lock_guard<std::mutex> lock(state.appLock);
+    state.settings.Hotkey = "no_longer_offered";
   }
-  EXPECT_EQ(currentState().Shortcut, app::shortcuts().front().Label);
+  EXPECT_EQ(currentState(state).Shortcut, app::shortcuts(state).front().Label);
 }
 
 TEST_F(StateTest, EmptyHistoryGivesNullLists) {
-  ojson j = toJSON(currentState());
+  ojson j = toJSON(currentState(state));
   EXPECT_TRUE(j["apps"].is_null());
   EXPECT_TRUE(j["top"].is_null());
   EXPECT_EQ(j["total"], 0);
 }
 
 TEST_F(StateTest, WarningsOfAFailingSaveAndADamagedHistory) {
-  EXPECT_TRUE(toJSON(currentState())["warnings"].is_null());
-  app::noteSave(app::Saved::History, "write history.json.tmp: No space left on device");
-  ojson j = toJSON(currentState());
+  auto note = [this](const std::string& err) {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    app::noteSave(state, app::Saved::History, err);
+  };
+  EXPECT_TRUE(toJSON(currentState(state))["warnings"].is_null());
+  note("write history.json.tmp: No space left on device");
+  ojson j = toJSON(currentState(state));
   ASSERT_EQ(j["warnings"].size(), 1u);
   EXPECT_NE(j["warnings"][0].get<std::string>().find("(write history.json.tmp: No space left on device)"),
             std::string::npos);
-  app::noteSave(app::Saved::History, "");
-  EXPECT_TRUE(toJSON(currentState())["warnings"].is_null());
+  note("");
+  EXPECT_TRUE(toJSON(currentState(state))["warnings"].is_null());
 
-  std::ofstream(app::dataDir + "/history.json") << "[{\"id\":";
+  std::ofstream(state.dataDir + "/history.json") << "[{\"id\":";
   std::string err;
-  app::history = store::Store::Open(app::dataDir, &err);
-  ASSERT_TRUE(app::history) << err;
-  j = toJSON(currentState());
+  state.history = store::Store::Open(state.dataDir, &err);
+  ASSERT_TRUE(state.history) << err;
+  j = toJSON(currentState(state));
   ASSERT_EQ(j["warnings"].size(), 1u);
-  EXPECT_NE(j["warnings"][0].get<std::string>().find(app::dataDir + "/history.damaged-"),
+  EXPECT_NE(j["warnings"][0].get<std::string>().find(state.dataDir + "/history.damaged-"),
             std::string::npos);
 }
 

@@ -2,14 +2,14 @@
 
 #include "store/json_text.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
+
+#include "utf8/utf8.h"
 
 namespace store {
 
@@ -392,47 +392,6 @@ class DaysReader : public Reader {
   int index = 0;
 };
 
-// True when the whole text is valid UTF-8.
-bool validUTF8(std::string_view s) {
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  size_t i = 0;
-  while (i < s.size()) {
-    if (p[i] < 0x80) {
-      i++;
-      continue;
-    }
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n < 0) return false;
-    i += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The text with U+FFFD in place of each byte that is not part of valid UTF-8.
-std::string replaceInvalid(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  size_t i = 0;
-  while (i < s.size()) {
-    if (p[i] < 0x80) {
-      out += s[i++];
-      continue;
-    }
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n < 0) {
-      out += "\xEF\xBF\xBD";
-      i++;
-    } else {
-      out.append(s, i, static_cast<size_t>(n));
-      i += static_cast<size_t>(n);
-    }
-  }
-  return out;
-}
-
 // Runs the day counts' reader over the data; a parse that stops early keeps
 // what the reader gathered. Invalid UTF-8 stops nlohmann's parser, so such a
 // file is read again with the invalid bytes replaced.
@@ -445,8 +404,8 @@ R readLeniently(std::string_view data) {
   } catch (const std::exception&) {
     return reader;
   }
-  if (whole || validUTF8(data)) return reader;
-  std::string mended = replaceInvalid(data);
+  if (whole || utf8::isValid(data)) return reader;
+  std::string mended = utf8::repair(data);
   R again;
   try {
     json::sax_parse(mended.begin(), mended.end(), &again);
@@ -464,8 +423,8 @@ std::vector<Item> readCardsLeniently(std::string_view data, bool* whole) {
   constexpr std::string_view kCardStart = "{\"id\":\"";
   bool damaged = false;
   std::string mended;
-  if (!validUTF8(data)) {
-    mended = replaceInvalid(data);
+  if (!utf8::isValid(data)) {
+    mended = utf8::repair(data);
     data = mended;
     damaged = true;
   }

@@ -6,6 +6,7 @@
 
 #include "store/store.h"
 #include "store/text.h"
+#include "utf8/utf8.h"
 
 namespace store {
 
@@ -14,10 +15,10 @@ std::string_view kindWords(const Item& card) {
   if (card.Kind == "image") return "image picture";
   if (card.Kind == "files") return "file files";
   // Lower-casing never makes a space or a line feed, so look for them first.
-  std::string_view trimmed = trimSpace(card.Text);
+  std::string_view trimmed = utf8::trim(card.Text);
   if (trimmed.find(' ') != std::string_view::npos || trimmed.find('\n') != std::string_view::npos)
     return "text";
-  std::string t = lower(trimmed);
+  std::string t = utf8::lower(trimmed);
   if (t.starts_with("http://") || t.starts_with("https://") || t.starts_with("www."))
     return "text link links url web";
   if (t.find('@') != std::string::npos && t.find('.') != std::string::npos)

@@ -3,30 +3,12 @@
 
 #include "store/test_fixture.h"
 #include "store/text.h"
+#include "utf8/utf8.h"
 
 namespace store {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-TEST(TextTest, LowerCase) {
-  struct Case {
-    std::string in, want;
-  } cases[] = {
-      {"ABC xyz 09", "abc xyz 09"},
-      {"ÄÖÜ ÉCOLE ΣΑΣ Ж", "äöü école σασ ж"},  // simple mapping: no final sigma
-      {"\xC4\xB0", "i"},                       // capital I with dot above
-      {"ẞ ß", "ß ß"},
-      {"ȺȺȺȺȺ A", "ⱥⱥⱥⱥⱥ a"},  // lower case longer than upper case
-      {"İİİ B", "iii b"},      // and shorter
-      {"A\xFF"
-       "B\xC3",
-       "a\xFF"
-       "b\xC3"},                           // invalid bytes stay
-      {"\xED\xA0\x80Z", "\xED\xA0\x80z"},  // so does an encoded surrogate
-  };
-  for (const Case& c : cases) EXPECT_EQ(lower(c.in), c.want) << c.in;
-}
 
 TEST(TextTest, ContainsAgreesWithFind) {
   std::mt19937 rng(1);
@@ -66,20 +48,6 @@ TEST(TextTest, QueryWordsSplitAtUnicodeWhiteSpace) {
       {"x\xFF y", {"x\xFF", "y"}},
   };
   for (const Case& c : cases) EXPECT_EQ(queryWords(c.query), c.want) << c.query;
-}
-
-TEST(TextTest, TrimSpaceKeepsBrokenCharactersAtTheEnds) {
-  struct Case {
-    std::string text, want;
-  } cases[] = {
-      {"", ""},
-      {" \t\n", ""},
-      {"\xE2\x80\x83 a b \xC2\xA0", "a b"},     // em space and no-break space
-      {" a\xE2\x80", "a\xE2\x80"},                // a cut-off character stays
-      {"\x80 a \xC3\xA9\x80 ", "\x80 a \xC3\xA9\x80"},  // stray continuation bytes
-      {"\xE2\x80\x83", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(trimSpace(c.text), c.want) << c.text;
 }
 
 TEST(TextTest, KindWords) {
@@ -290,8 +258,8 @@ TEST(TextTest, ContainsFoldedAgreesWithLowerCaseAndFind) {
   };
   for (int round = 0; round < 20000; round++) {
     std::string hay = random("abAB@`[{\xC3\xA9", rng() % 80);
-    std::string needle = lower(random("abAB@`[{\xC3", rng() % 6));
-    ASSERT_EQ(containsFolded(hay, needle), lower(hay).find(needle) != std::string::npos)
+    std::string needle = utf8::lower(random("abAB@`[{\xC3", rng() % 6));
+    ASSERT_EQ(containsFolded(hay, needle), utf8::lower(hay).find(needle) != std::string::npos)
         << "'" << hay << "' '" << needle << "'";
   }
 }
@@ -312,8 +280,8 @@ TEST(TextTest, ContainsLowerAgreesWithLowerCaseAndFind) {
   };
   for (int round = 0; round < 30000; round++) {
     std::string hay = random(rng() % (round % 10 == 0 ? 120 : 30));
-    std::string word = lower(random(1 + rng() % 3));
-    ASSERT_EQ(containsLower(hay, readyWord(word)), lower(hay).find(word) != std::string::npos)
+    std::string word = utf8::lower(random(1 + rng() % 3));
+    ASSERT_EQ(containsLower(hay, readyWord(word)), utf8::lower(hay).find(word) != std::string::npos)
         << "'" << hay << "' '" << word << "'";
   }
 }

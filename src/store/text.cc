@@ -7,100 +7,21 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "utf8/utf8.h"
+
 namespace store {
 
-namespace {
-
-// Unicode's White_Space property: the separators and the controls among it.
-bool isSpace(utf8proc_int32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-  if (c == 0x85) return true;
-  auto cat = utf8proc_category(c);
-  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
-}
-
-// Decodes the character at s[i]: its code point (-1 for an invalid byte)
-// and its length in bytes.
-utf8proc_ssize_t decode(std::string_view s, size_t i, utf8proc_int32_t* c) {
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data()) + i;
-  if (*p < 0x80) {
-    *c = *p;
-    return 1;
-  }
-  utf8proc_ssize_t n = utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(s.size() - i), c);
-  if (n < 0) {
-    *c = -1;
-    return 1;
-  }
-  return n;
-}
-
-}  // namespace
-
-std::string lower(std::string_view s) {
-  // Written in place; a character whose lower case is longer grows the text.
-  std::string out(s.size(), '\0');
-  size_t o = 0, i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out[o++] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
-      i++;
-      continue;
-    }
-    utf8proc_int32_t c;
-    size_t n = static_cast<size_t>(decode(s, i, &c));
-    if (c < 0) {
-      out[o++] = s[i++];
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    size_t m = static_cast<size_t>(utf8proc_encode_char(utf8proc_tolower(c), buf));
-    i += n;
-    if (out.size() - o < m + (s.size() - i)) out.resize(o + m + (s.size() - i));
-    memcpy(&out[o], buf, m);
-    o += m;
-  }
-  out.resize(o);
-  return out;
-}
-
-std::string_view trimSpace(std::string_view s) {
-  size_t start = 0;
-  while (start < s.size()) {
-    utf8proc_int32_t c;
-    size_t n = static_cast<size_t>(decode(s, start, &c));
-    if (!isSpace(c)) break;
-    start += n;
-  }
-  size_t end = s.size();
-  while (end > start) {
-    // Step back to the lead byte of the last character; a byte that does not
-    // end a valid character there is a character of its own.
-    size_t lead = end - 1;
-    while (lead > start && end - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80) {
-      --lead;
-    }
-    utf8proc_int32_t c;
-    if (lead + static_cast<size_t>(decode(s, lead, &c)) != end) c = -1;
-    if (!isSpace(c)) break;
-    end = lead;
-  }
-  return s.substr(start, end - start);
-}
-
 std::vector<std::string> queryWords(std::string_view query) {
-  std::string low = lower(query);
+  std::string low = utf8::lower(query);
   std::vector<std::string> words;
   size_t start = 0, i = 0;
   while (i < low.size()) {
-    utf8proc_int32_t c;
-    utf8proc_ssize_t n = decode(low, i, &c);
-    if (isSpace(c)) {
-      if (i > start) words.push_back(low.substr(start, i - start));
-      start = i + static_cast<size_t>(n);
+    size_t at = i;
+    int32_t c = utf8::next(low, &i);
+    if (utf8::isSpace(c)) {
+      if (at > start) words.push_back(low.substr(start, at - start));
+      start = i;
     }
-    i += static_cast<size_t>(n);
   }
   if (i > start) words.push_back(low.substr(start, i - start));
   return words;
@@ -205,7 +126,7 @@ bool lowerStartsWith(std::string_view hay, size_t at, const Word& word, size_t f
       c = b >= 'A' && b <= 'Z' ? b + 32 : b;
       at++;
     } else {
-      at += static_cast<size_t>(decode(hay, at, &c));
+      c = utf8::nextWide(hay, &at);
       // A byte that is not part of valid UTF-8 stays itself in lower case,
       // and a word of valid UTF-8 never takes it in.
       if (c < 0) return false;
@@ -230,8 +151,7 @@ Word readyWord(std::string lowered) {
   Word w;
   w.text = std::move(lowered);
   for (size_t i = 0; i < w.text.size();) {
-    utf8proc_int32_t c;
-    i += static_cast<size_t>(decode(w.text, i, &c));
+    int32_t c = utf8::next(w.text, &i);
     if (c < 0) {
       w.chars.clear();
       return w;
@@ -266,7 +186,7 @@ Word readyWord(std::string lowered) {
 bool containsLower(std::string_view hay, const Word& word) {
   if (word.chars.empty()) {
     // Empty, or not valid UTF-8: the plain way.
-    return word.text.empty() || contains(lower(hay), word.text);
+    return word.text.empty() || contains(utf8::lower(hay), word.text);
   }
   // A word that begins with a run of plain bytes is found where its bytes
   // stand, capitals read as small letters, and the rest of it follows.
@@ -295,7 +215,7 @@ std::string searchText(const Item& card) {
   s += card.App;
   s += '\n';
   s += kindWords(card);
-  return lower(s);
+  return utf8::lower(s);
 }
 
 }  // namespace store

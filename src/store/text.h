@@ -1,5 +1,5 @@
-// The text that search looks at: lower-casing, white space, query words and
-// a card's searchable text.
+// The text that search looks at: query words, finding words in texts and a
+// card's searchable text (lower-casing and white space are utf8/utf8.h's).
 #pragma once
 #include <string>
 #include <string_view>
@@ -8,13 +8,6 @@
 #include "store/store.h"
 
 namespace store {
-
-// The simple Unicode lower-case mapping of each character; bytes that are
-// not valid UTF-8 are kept as they are.
-std::string lower(std::string_view s);
-
-// The text trimmed of Unicode white space at both ends.
-std::string_view trimSpace(std::string_view s);
 
 // The query lower-cased and split at runs of Unicode white space; no empty
 // words.

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-#include "tools/text.h"
+#include "utf8/utf8.h"
 
 namespace tools {
 
 namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() && utf8::lower(text.substr(0, prefix.size())) == prefix;
 }
 
 // A port of one to five digits, 1 to 65535.
@@ -31,7 +31,7 @@ bool readPort(std::string_view text, int* port) {
 }  // namespace
 
 AddressFault readLocalServer(std::string_view text, LocalServer* out) {
-  std::string_view rest = trim(text);
+  std::string_view rest = utf8::trim(text);
   if (startsWith(rest, "http://")) {
     rest.remove_prefix(7);
   } else if (rest.find("://") != std::string_view::npos) {
@@ -72,7 +72,7 @@ AddressFault readLocalServer(std::string_view text, LocalServer* out) {
     if (inet_pton(AF_INET6, name.c_str(), &six) != 1) return AddressFault::Form;
     if (std::memcmp(&six, &in6addr_loopback, sizeof six) != 0) return AddressFault::NotLocal;
     server.host = "::1";
-  } else if (lower(name) == "localhost") {
+  } else if (utf8::lower(name) == "localhost") {
     server.host = "localhost";
   } else {
     in_addr four;

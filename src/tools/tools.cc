@@ -6,6 +6,7 @@
 
 #include "re2/re2.h"
 #include "tools/text.h"
+#include "utf8/utf8.h"
 
 namespace tools {
 
@@ -56,7 +57,7 @@ std::vector<std::string_view> findNumbers(std::string_view text) {
   std::vector<std::string_view> found = findAll(numbers(), text);
   for (std::string_view& number : found) {
     size_t start = 0;
-    int32_t c = before(text, static_cast<size_t>(number.data() - text.data()), &start);
+    int32_t c = utf8::before(text, static_cast<size_t>(number.data() - text.data()), &start);
     if (number[0] == '-' && (isLetter(c) || isDigit(c))) number.remove_prefix(1);
   }
   return found;
@@ -71,7 +72,7 @@ std::vector<std::string_view> findMailAddresses(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t start = pos;
-    int32_t c = next(text, &pos);
+    int32_t c = utf8::next(text, &pos);
     if (c >= 0 && c < 0x80) continue;
     char stand = isLetter(c) || isMark(c) ? 'a' : isDigit(c) ? '0' : ' ';
     std::fill(ascii.begin() + static_cast<std::ptrdiff_t>(start), ascii.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -139,14 +140,14 @@ std::string titleCase(std::string_view text) {
 
 // The word in lower case, then its first letter in upper case.
 std::string capitalised(std::string_view word) {
-  std::string lowered = lower(word);
+  std::string lowered = utf8::lower(word);
   size_t pos = 0;
   while (pos < lowered.size()) {
     size_t start = pos;
-    int32_t c = next(lowered, &pos);
+    int32_t c = utf8::next(lowered, &pos);
     if (!isLetter(c)) continue;
     std::string out = lowered.substr(0, start);
-    appendUpper(&out, c, std::string_view(lowered).substr(start, pos - start));
+    utf8::appendUpper(&out, c, std::string_view(lowered).substr(start, pos - start));
     out.append(lowered, pos);
     return out;
   }
@@ -166,7 +167,7 @@ std::string sentenceCase(std::string_view text) {
     } else if (starts) {
       out.append(capitalised(word));
     } else {
-      out.append(lower(word));
+      out.append(utf8::lower(word));
     }
     first = false;
     lastByte = word.back();
@@ -183,18 +184,18 @@ std::string tidy(std::string_view text) {
   std::vector<std::string_view> kept;
   bool lastEmpty = false;
   for (std::string_view line : lines(folded)) {
-    line = trim(line);
+    line = utf8::trim(line);
     if (!line.empty() || (!lastEmpty && !kept.empty())) kept.push_back(line);
     lastEmpty = line.empty();
   }
-  return std::string(trim(join(kept, "\n")));
+  return std::string(utf8::trim(join(kept, "\n")));
 }
 
 std::string sortLines(std::string_view text) {
   std::vector<std::string_view> rows = nonEmpty(text);
   std::vector<std::string> keys;
   keys.reserve(rows.size());
-  for (std::string_view row : rows) keys.push_back(lower(row));
+  for (std::string_view row : rows) keys.push_back(utf8::lower(row));
   std::vector<size_t> order(rows.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
@@ -208,7 +209,7 @@ std::string uniqueLines(std::string_view text) {
   std::vector<std::string_view> kept;
   std::unordered_set<std::string> seen;
   for (std::string_view line : lines(text)) {
-    std::string key = lower(trim(line));
+    std::string key = utf8::lower(utf8::trim(line));
     if (key.empty() || seen.insert(std::move(key)).second) kept.push_back(line);
   }
   return join(kept, "\n");
@@ -234,7 +235,7 @@ int hexValue(char c) {
 }
 
 Result urlDecode(std::string_view text) {
-  text = trim(text);
+  text = utf8::trim(text);
   Result r;
   r.text.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -260,7 +261,7 @@ std::string count(std::string_view text) {
   bool inWord = false;
   size_t pos = 0;
   while (pos < text.size()) {
-    bool space = isSpace(next(text, &pos));
+    bool space = utf8::isSpace(utf8::next(text, &pos));
     if (!space && !inWord) ++wordCount;
     inWord = !space;
     ++chars;
@@ -308,7 +309,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 std::vector<std::string_view> nonEmpty(std::string_view text) {
   std::vector<std::string_view> out;
   for (std::string_view line : lines(text)) {
-    line = trim(line);
+    line = utf8::trim(line);
     if (!line.empty()) out.push_back(line);
   }
   return out;
@@ -339,13 +340,13 @@ std::string titleWord(std::string_view word) {
   size_t pos = 0;
   while (pos < word.size()) {
     size_t start = pos;
-    int32_t c = next(word, &pos);
+    int32_t c = utf8::next(word, &pos);
     std::string_view piece = word.substr(start, pos - start);
     if (isLetter(c) || isDigit(c)) {
       if (startsPart) {
-        appendUpper(&out, c, piece);
+        utf8::appendUpper(&out, c, piece);
       } else {
-        appendLower(&out, c, piece);
+        utf8::appendLower(&out, c, piece);
       }
       startsPart = false;
     } else if (isMark(c) || ((c == '\'' || c == 0x2019) && !startsPart)) {
@@ -360,9 +361,9 @@ std::string titleWord(std::string_view word) {
 }
 
 Result Apply(const std::string& code, const std::string& text) {
-  if (trim(text).empty()) return {"", kNoText};
-  if (code == "upper") return {upper(text), ""};
-  if (code == "lower") return {lower(text), ""};
+  if (utf8::trim(text).empty()) return {"", kNoText};
+  if (code == "upper") return {utf8::upper(text), ""};
+  if (code == "lower") return {utf8::lower(text), ""};
   if (code == "title") return {titleCase(text), ""};
   if (code == "sentence") return {sentenceCase(text), ""};
   if (code == "tidy") return {tidy(text), ""};

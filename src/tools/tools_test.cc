@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/text.h"
+#include "utf8/utf8.h"
 
 namespace tools {
 namespace {
@@ -180,7 +181,7 @@ TEST(Text, Helpers) {
       {"\0 a"s, "\0 a"s, 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trim(c.text), c.trimmed) << c.text;
+    EXPECT_EQ(utf8::trim(c.text), c.trimmed) << c.text;
     EXPECT_EQ(charCount(c.text), c.chars) << c.text;
   }
 }

@@ -19,9 +19,9 @@ namespace {
 // not is the readiness check's to tell.
 const char kRunNotReady[] = "0|Apple's AI model is not available right now.";
 
-std::mutex mu;  // guards settingsFile, model and wait
-std::string settingsFile;
-std::shared_ptr<Model> model = std::make_shared<ServerModel>("");
+std::mutex mu;  // guards choose, model and wait
+std::function<ServerChoice()> choose;
+std::shared_ptr<Model> model = std::make_shared<ServerModel>(nullptr);
 std::chrono::milliseconds wait = std::chrono::seconds(90);
 
 std::shared_ptr<Model> current() {
@@ -53,15 +53,15 @@ std::string whyNot(Model& model) {
 
 }  // namespace
 
-void useSettingsFile(const std::string& path) {
+void useChoice(std::function<ServerChoice()> next) {
   std::lock_guard<std::mutex> lock(mu);
-  settingsFile = path;
-  model = std::make_shared<ServerModel>(settingsFile);
+  choose = std::move(next);
+  model = std::make_shared<ServerModel>(choose);
 }
 
 void setModel(std::shared_ptr<Model> next) {
   std::lock_guard<std::mutex> lock(mu);
-  model = next ? std::move(next) : std::make_shared<ServerModel>(settingsFile);
+  model = next ? std::move(next) : std::make_shared<ServerModel>(choose);
 }
 
 void setWait(std::chrono::milliseconds next) {

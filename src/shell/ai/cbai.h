@@ -11,6 +11,7 @@
 // its thread finishes in the background, its answer never read.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,9 +34,16 @@ class Model {
   virtual Reply respond(const std::string& instructions, const std::string& prompt) = 0;
 };
 
-// Points this computer's own model, the local model server, at the settings
-// file that names the server and the model (aiServer, aiModel).
-void useSettingsFile(const std::string& path);
+// Where this computer's own model is: the local model server's address and
+// the model to ask there (the settings aiServer and aiModel).
+struct ServerChoice {
+  std::string server = "http://127.0.0.1:11434";
+  std::string model;  // empty: the first model the server lists
+};
+// Gives this computer's own model, the local model server, the way to ask
+// for the current choice; it asks at every call, so a change in Settings
+// counts at once. Without it the defaults apply.
+void useChoice(std::function<ServerChoice()> choose);
 // Puts a model behind the module; null puts back this computer's own.
 void setModel(std::shared_ptr<Model> model);
 // How long a run waits for its answer; 90 seconds unless a test shortens it.

@@ -9,7 +9,6 @@
 #include "bridge.h"
 #include "shell/ai/fake_model.h"
 #include "shell/ai/fake_server.h"
-#include "shell/ai/settings_file.h"
 
 namespace cbai {
 namespace {
@@ -23,7 +22,7 @@ std::string take(char* answer) {
 class ModuleTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    useSettingsFile("");
+    useChoice(nullptr);
     setModel(nullptr);
     setWait(std::chrono::seconds(90));
   }
@@ -31,16 +30,15 @@ class ModuleTest : public ::testing::Test {
 
 TEST_F(ModuleTest, ThisComputersModelIsTheLocalServerNamedInSettings) {
   ClosedPort nobody;
-  SettingsFile file;
-  file.write(nobody.address(), "");
-  useSettingsFile(file.path);
+  ServerChoice settings{nobody.address(), ""};
+  useChoice([&settings] { return settings; });
   EXPECT_EQ(take(cbAIStatus()),
             "0|No on-device AI model is running. Start a local model server, for example Ollama, "
             "to use the AI actions.");
   EXPECT_EQ(take(cbAIRun("Fix it.", "teh text")), "0|Apple's AI model is not available right now.");
 
   FakeServer server;
-  file.write(server.address(), "");  // read afresh at every call
+  settings.server = server.address();  // asked for at every call
   EXPECT_EQ(take(cbAIStatus()), "1|");
   EXPECT_EQ(take(cbAIRun("Fix it.", "teh text")), "1|An answer.");
 }

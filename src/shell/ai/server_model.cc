@@ -2,15 +2,13 @@
 
 #include <httplib.h>
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tools/address.h"
-#include "tools/text.h"
+#include "utf8/utf8.h"
 
 namespace cbai {
 
@@ -36,8 +34,6 @@ const char kLost[] = "The connection to the AI model server was lost before the 
 const char kServerFault[] =
     "The AI model server ran into a problem and gave no answer. Please try again, or restart the server.";
 const char kUnreadable[] = "The AI model server sent an answer that could not be read. Please try again.";
-
-bool sameKey(const std::string& a, const char* b) { return tools::lower(a) == tools::lower(b); }
 
 // A client of the server that waits at most the given times.
 std::unique_ptr<httplib::Client> client(const tools::LocalServer& server,
@@ -109,7 +105,7 @@ bool localServer(const ServerChoice& choice, tools::LocalServer* server) {
 
 // The sentence for a failed answer, from what the server said.
 std::string failure(const httplib::Response& res) {
-  std::string said = tools::lower(res.body);
+  std::string said = utf8::lower(res.body);
   for (const char* sign : {"context_length", "context length", "context size", "context window",
                            "exceed_context", "maximum context", "too many tokens"}) {
     if (said.find(sign) != std::string::npos) return kTooLong;
@@ -143,36 +139,20 @@ Reply answer(const std::string& body) {
 
 }  // namespace
 
-ServerChoice readChoice(const std::string& settingsFile) {
-  ServerChoice choice;
-  if (settingsFile.empty()) return choice;
-  std::ifstream in(settingsFile, std::ios::binary);
-  if (!in) return choice;
-  std::stringstream text;
-  text << in.rdbuf();
-  json settings = json::parse(text.str(), nullptr, false);
-  if (!settings.is_object()) return choice;
-  // Keys match without regard to letter case, as everywhere in the file.
-  for (const auto& [key, value] : settings.items()) {
-    if (!value.is_string()) continue;
-    if (sameKey(key, "aiServer")) choice.server = value.get<std::string>();
-    if (sameKey(key, "aiModel")) choice.model = value.get<std::string>();
-  }
-  return choice;
-}
+ServerModel::ServerModel(std::function<ServerChoice()> choose, ServerLimits limits)
+    : choose_(std::move(choose)), limits_(limits) {}
 
-ServerModel::ServerModel(std::string settingsFile, ServerLimits limits)
-    : settingsFile_(std::move(settingsFile)), limits_(limits) {}
+ServerChoice ServerModel::choice() const { return choose_ ? choose_() : ServerChoice(); }
 
 std::string ServerModel::unavailable() {
-  ServerChoice choice = readChoice(settingsFile_);
+  ServerChoice choice = this->choice();
   tools::LocalServer server;
   if (!localServer(choice, &server)) return kNotLocal;
   return pick(server, choice.model, limits_.check).why;
 }
 
 Reply ServerModel::respond(const std::string& instructions, const std::string& prompt) {
-  ServerChoice choice = readChoice(settingsFile_);
+  ServerChoice choice = this->choice();
   tools::LocalServer server;
   if (!localServer(choice, &server)) return {false, kNotLocal};
   Pick chosen = pick(server, choice.model, limits_.check);

@@ -2,23 +2,17 @@
 // Ollama, llama.cpp's llama-server, LocalAI, LM Studio and vLLM all speak:
 // GET /v1/models says what is there, POST /v1/chat/completions (no
 // streaming) answers. Where the server is and which model to ask are the
-// settings aiServer and aiModel, read afresh from the settings file for
-// every call, so a change in Settings counts at once. Only an address on
-// this computer is ever asked, and no key or token is sent.
+// settings aiServer and aiModel, asked for at every call, so a change in
+// Settings counts at once. Only an address on this computer is ever asked,
+// and no key or token is sent.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "shell/ai/cbai.h"
 
 namespace cbai {
-
-// The two settings; a missing or unreadable file gives the defaults.
-struct ServerChoice {
-  std::string server = "http://127.0.0.1:11434";
-  std::string model;  // empty: the first model the server lists
-};
-ServerChoice readChoice(const std::string& settingsFile);
 
 struct ServerLimits {
   // A readiness check, connecting and reading together: short, because the
@@ -30,13 +24,16 @@ struct ServerLimits {
 
 class ServerModel : public Model {
  public:
-  // settingsFile may be empty: the defaults apply.
-  explicit ServerModel(std::string settingsFile, ServerLimits limits = {});
+  // choose gives the server and the model at each call; without it the
+  // defaults apply.
+  explicit ServerModel(std::function<ServerChoice()> choose, ServerLimits limits = {});
   std::string unavailable() override;
   Reply respond(const std::string& instructions, const std::string& prompt) override;
 
  private:
-  const std::string settingsFile_;
+  ServerChoice choice() const;
+
+  const std::function<ServerChoice()> choose_;
   const ServerLimits limits_;
 };
 

@@ -10,7 +10,6 @@
 
 #include "bridge.h"
 #include "shell/ai/fake_server.h"
-#include "shell/ai/settings_file.h"
 
 namespace cbai {
 namespace {
@@ -35,8 +34,8 @@ std::string take(char* answer) {
   return text;
 }
 
-// The module with the local server model behind it, pointed at a settings
-// file of the test's own.
+// The module with the local server model behind it, at a server and model
+// of the test's own.
 class ServerModelTest : public ::testing::Test {
  protected:
   // Checks that should succeed get time to spare on a busy machine.
@@ -46,15 +45,14 @@ class ServerModelTest : public ::testing::Test {
     return limits;
   }
   void use(const std::string& server, const std::string& model, ServerLimits limits = roomy()) {
-    file.write(server, model);
-    setModel(std::make_shared<ServerModel>(file.path, limits));
+    ServerChoice choice{server, model};
+    setModel(std::make_shared<ServerModel>([choice] { return choice; }, limits));
   }
   void TearDown() override {
     setModel(nullptr);
     setWait(std::chrono::seconds(90));
   }
 
-  SettingsFile file;
   FakeServer fake;
 };
 
@@ -199,20 +197,6 @@ TEST_F(ServerModelTest, ASlowServerDoesNotHoldUpTheStatus) {
                                     " is not answering. Check that it is working, or restart it.");
   EXPECT_EQ(take(cbAIRun("Do.", "it")), "0|Apple's AI model is not available right now.");
   EXPECT_TRUE(fake.seen("/v1/chat/completions").empty());
-}
-
-TEST(ServerChoiceTest, ReadsTheTwoSettingsLeniently) {
-  SettingsFile file;
-  EXPECT_EQ(readChoice(file.path).server, "http://127.0.0.1:11434");  // no file yet
-  EXPECT_EQ(readChoice("").model, "");
-  std::ofstream(file.path) << R"({"hotkey": "f5", "AISERVER": "http://localhost:1234", "aimodel": "qwen", "x": 1})";
-  ServerChoice c = readChoice(file.path);
-  EXPECT_EQ(c.server, "http://localhost:1234");
-  EXPECT_EQ(c.model, "qwen");
-  std::ofstream(file.path) << R"({"aiServer": 5, "aiModel": "qw)";
-  c = readChoice(file.path);
-  EXPECT_EQ(c.server, "http://127.0.0.1:11434");
-  EXPECT_EQ(c.model, "");
 }
 
 }  // namespace

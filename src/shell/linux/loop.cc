@@ -44,6 +44,7 @@ gboolean fire(gpointer data) {
 }
 
 GApplication* instance = nullptr;
+std::string claimedFolder;  // the data folder the instance was claimed for
 std::function<void()> reopenHandler;
 bool reopenAsked = false;  // a reopen came before anyone listened
 
@@ -87,7 +88,10 @@ extern "C" bool vantoryDesktopChoose(int, char**) {
   return true;
 }
 
+const std::string& desktop::dataFolder() { return claimedFolder; }
+
 extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder) {
+  claimedFolder = dataFolder;
   gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder, -1);
   std::string id = std::string("io.vantory.Vantory.f") + std::string(digest).substr(0, 24);
   g_free(digest);

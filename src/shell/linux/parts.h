@@ -2,6 +2,7 @@
 // unless marked otherwise.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace desktop {
 
@@ -12,5 +13,9 @@ void handOverClipboard();
 // Any thread: how many times another client has asked for what we serve on
 // the clipboard (a paste reads it so).
 int64_t clipboardFetches();
+
+// The data folder, as start-up named it when it claimed the instance; the
+// windows keep their places there.
+const std::string& dataFolder();
 
 }  // namespace desktop

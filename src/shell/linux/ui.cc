@@ -23,8 +23,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/core.h"
 #include "shell/linux/geometry.h"
+#include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
 
 namespace {
@@ -109,7 +109,7 @@ double primaryBottom() {
 
 // --- Saved places ---
 
-std::string placesPath() { return app::dataDir + "/" + kPlacesFile; }
+std::string placesPath() { return desktop::dataFolder() + "/" + kPlacesFile; }
 
 nlohmann::json readPlaces() {
   std::ifstream in(placesPath());
