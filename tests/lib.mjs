@@ -1,7 +1,7 @@
 // Starts build/vantory in automation mode with its own data and home
 // folders, and talks to its server over real HTTP.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { chownSync, mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,12 +14,15 @@ export const KEY = 'e2e-key-0123456789abcdef0123456789';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts Vantory. opts: { env, args, home, data, launcher, binary } (folders
-// default to fresh temporary ones; launcher is a command and its arguments
-// that run the program, e.g. ['prlimit', '--nofile=1024:1024']; binary
-// another build's program). Resolves once the server address is known.
+// Starts Vantory. opts: { env, args, home, data, launcher, binary, user }
+// (folders default to fresh temporary ones; launcher is a command and its
+// arguments that run the program, e.g. ['prlimit', '--nofile=1024:1024'];
+// binary another build's program; user a user id to run it as, which this
+// process must be root to give, and which then owns the temporary folder).
+// Resolves once the server address is known.
 export async function start(opts = {}) {
   const base = mkdtempSync(join(tmpdir(), 'vantory-e2e-'));
+  if (opts.user !== undefined) chownSync(base, opts.user, opts.user);
   const home = opts.home ?? join(base, 'home');
   const data = opts.data ?? join(base, 'data');
   const addrFile = join(base, 'addr');
@@ -35,7 +38,9 @@ export async function start(opts = {}) {
   };
   for (const k of Object.keys(env)) if (env[k] === undefined) delete env[k];
   const program = opts.binary ?? binary;
-  const [command, ...args] = [...(opts.launcher ?? []), program, ...(opts.args ?? [])];
+  const as = opts.user === undefined ? []
+    : ['setpriv', `--reuid=${opts.user}`, `--regid=${opts.user}`, '--clear-groups'];
+  const [command, ...args] = [...as, ...(opts.launcher ?? []), program, ...(opts.args ?? [])];
   const proc = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';

@@ -1,8 +1,11 @@
 #include "app/changes.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
+#include "app/keeping.h"
 #include "app/state.h"
 
 namespace app {
@@ -27,13 +30,23 @@ void endChange() {
   if (--held == 0) allBack.notify_all();
 }
 
-void saveForQuit(State& state) {
+std::string saveForQuit(State& state) {
   {
     std::unique_lock<std::mutex> lock(mu);
     quitting = true;
     allBack.wait(lock, [] { return held == 0; });
   }
-  state.history->Save();
+  // A disk that is full for a moment may have room again soon.
+  constexpr std::chrono::milliseconds kTrying(5000), kPause(250);
+  auto end = std::chrono::steady_clock::now() + kTrying;
+  std::string err = state.history->Save();
+  while (!err.empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(kPause);
+    err = state.history->Save();
+  }
+  std::lock_guard<std::mutex> lock(state.appLock);
+  noteSave(state, Saved::History, err);
+  return err;
 }
 
 }  // namespace app

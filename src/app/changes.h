@@ -3,6 +3,7 @@
 // prune) holds a pass while it runs; the final save first stops giving
 // passes and waits for the ones held, so nothing is accepted after it.
 #pragma once
+#include <string>
 
 namespace app {
 
@@ -26,7 +27,9 @@ struct changePass {
 };
 
 // Stops giving passes, waits until every pass is given back, then saves the
-// history and the counts. Called by Quit; never with a pass held.
-void saveForQuit(State& state);
+// history and the counts; a failed save is tried again for a few seconds.
+// Returns the last failure, empty once saved. Called by Quit; never with a
+// pass held.
+std::string saveForQuit(State& state);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/changes.h"
+#include "app/keeping.h"
 #include "app/test_support.h"
 
 namespace app {
@@ -31,17 +32,31 @@ TEST_F(ChangesTest, QuitWaitsForChangesUnderWayAndRefusesNewOnes) {
   ASSERT_TRUE(refused);
 
   // The change that held its pass when Quit began still reaches the save.
-  store::Item card;
-  card.Kind = "text";
-  card.Text = "accepted before quitting";
-  card.Sig = store::Sig("text", card.Text);
-  ASSERT_TRUE(state.history->Add({}, card));
+  ASSERT_TRUE(addText("accepted before quitting"));
   during.reset();
   quitter.join();
   EXPECT_NE(readFile(state.dataDir + "/history.json").find("accepted before quitting"), std::string::npos);
 
   changePass late;
   EXPECT_FALSE(late.granted);
+}
+
+TEST_F(ChangesTest, QuitTriesTheSaveAgainForSecondsThenSaysWhy) {
+  ASSERT_TRUE(addText("waits for room"));
+  std::filesystem::create_directories(state.dataDir + "/history.json.tmp/in the way");
+  auto start = std::chrono::steady_clock::now();
+  std::string err = saveForQuit(state);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_NE(err.find("history.json.tmp"), std::string::npos) << err;
+  EXPECT_EQ(state.historyUnsaved, err);
+
+  // Room made while it tries: saved.
+  std::thread quitter([&] { err = saveForQuit(state); });
+  std::filesystem::remove_all(state.dataDir + "/history.json.tmp");
+  quitter.join();
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(state.historyUnsaved, "");
+  EXPECT_NE(readFile(state.dataDir + "/history.json").find("waits for room"), std::string::npos);
 }
 
 }  // namespace

@@ -6,10 +6,16 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "app/heap.h"
 #include "app/instance.h"
+#include "app/keeping.h"
 #include "store/disk.h"
 
 namespace app {
@@ -68,18 +74,35 @@ std::string initData(State& state, bool* running) {
     if (running) *running = true;
     return running ? "" : "another Vantory runs on this folder";
   }
-  // A folder moved into place keeps the modes it had.
-  store::makeOwnerOnly(dataDir);
 
   state.settings = Settings();
+  int folder = open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return dataDir + ": " + std::strerror(errno);
   std::string text;
-  if (store::readFile(dataDir + "/settings.json", &text)) decodeSettings(text, &state.settings);
+  int file = store::openIn(folder, dataDir, "settings.json", O_NONBLOCK, &err);
+  bool link = file < 0 && errno == ELOOP;
+  if (file >= 0) {
+    if (store::readAll(file, &text)) decodeSettings(text, &state.settings);
+    close(file);
+  }
+  if (link) {
+    close(folder);
+    return err;
+  }
+  err.clear();
 
-  struct stat file;
-  if (stat((dataDir + "/history.json").c_str(), &file) == 0) growHeapFor(file.st_size);
+  struct stat st;
+  if (fstatat(folder, "history.json", &st, AT_SYMLINK_NOFOLLOW) == 0) growHeapFor(st.st_size);
   state.history = store::Store::Open(dataDir, &err);
-  if (!state.history) return err.empty() ? "the history could not be opened" : err;
-  store::makeOwnerOnly(dataDir + "/blobs");
+  if (!state.history) {
+    close(folder);
+    return err.empty() ? "the history could not be opened" : err;
+  }
+  // Only now that the history is read does anything in the folder change.
+  // A folder moved into place keeps the modes it had.
+  store::makeOwnerOnly(folder);
+  store::removeLeftover(folder, "settings.json");
+  close(folder);
   int orphans = state.history->RemoveOrphans();
   if (orphans > 0)
     std::fprintf(stderr, "Removed %d blob file%s that no card uses.\n", orphans,
@@ -87,15 +110,16 @@ std::string initData(State& state, bool* running) {
   return "";
 }
 
-void saveSettings(State& state) {
-  std::string text;
+std::string saveSettings(State& state) {
+  std::string text, err;
   try {
     text = encodeSettings(state.settings);
-  } catch (const std::exception&) {
-    return;  // the next change writes the file again
+  } catch (const std::exception& e) {
+    err = std::string("the settings could not be written out: ") + e.what();
   }
-  // Failures are ignored: the next change writes the file again.
-  store::replaceFile(state.dataDir, "settings.json", text);
+  if (err.empty()) err = store::replaceFile(state.dataDir, "settings.json", text);
+  noteSave(state, Saved::Settings, err);
+  return err;
 }
 
 std::string blobPath(const State& state, const std::string& id, const std::string& form) {

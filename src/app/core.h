@@ -23,11 +23,14 @@ std::string dataFolder(std::string* err);
 // Makes the data folder ready, loads the settings, opens the store. Returns
 // an error text, empty on success. When another process runs on the same
 // data folder, sets *running (when given) and returns before it reads or
-// changes anything in the folder.
+// changes anything in the folder. When the history cannot be read, or a
+// link stands for one of the data files, returns that error having changed
+// nothing in the folder.
 std::string initData(State& state, bool* running = nullptr);
 // Writes settings.json from the record; the caller holds appLock (start-up
-// excepted). Failures are ignored.
-void saveSettings(State& state);
+// excepted). Returns the failure, empty on success; a failure is also noted
+// for the user (keeping.h), and the record in memory stays as it is.
+std::string saveSettings(State& state);
 // The blob file of a card for a form ("png", "rtf", "html").
 std::string blobPath(const State& state, const std::string& id, const std::string& form);
 // Runs the action on a detached background thread; no exception leaves it.

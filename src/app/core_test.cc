@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -144,8 +145,48 @@ TEST_F(DataFolderTest, SettingsFileThatIsAFolder) {
   fs::create_directories(root + "/Vantory/settings.json");
   ASSERT_EQ(initData(state), "");
   EXPECT_EQ(encodeSettings(state.settings), encodeSettings(Settings()));
-  saveSettings(state);  // cannot be written; nothing happens
+  EXPECT_NE(saveSettings(state), "");  // cannot be written, and says so
   EXPECT_TRUE(fs::is_directory(state.dataDir + "/settings.json"));
+  fs::remove_all(state.dataDir + "/settings.json");
+  EXPECT_EQ(saveSettings(state), "");
+}
+
+// A history that cannot be read, or a link for a data file, ends the start
+// with the reason, and nothing in the folder has changed.
+TEST_F(DataFolderTest, WhatCannotBeReadStopsTheStartAndChangesNothing) {
+  std::string folder = root + "/Vantory", outside = dir + "/elsewhere.json";
+  writeFile(outside, R"({"maxItems": 3})");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string says;
+  } cases[] = {
+      {"a folder for the history", [&] { fs::create_directories(folder + "/history.json"); },
+       folder + "/history.json is not a file"},
+      {"a link for the settings", [&] { fs::create_symlink(outside, folder + "/settings.json"); },
+       folder + "/settings.json is a link"},
+      {"a link for the history", [&] { fs::create_symlink(outside, folder + "/history.json"); },
+       folder + "/history.json is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.history.reset();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    chmod(folder.c_str(), 0755);
+    writeFile(folder + "/stats.json", "{}");
+    chmod((folder + "/stats.json").c_str(), 0644);
+    writeFile(folder + "/settings.json.tmp", "left by a crash");
+    c.make();
+    std::string err = initData(state);
+    EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+    EXPECT_FALSE(state.history);
+    EXPECT_EQ(mode(folder), 0755);
+    EXPECT_EQ(mode(folder + "/stats.json"), 0644);
+    EXPECT_TRUE(fs::exists(folder + "/settings.json.tmp"));
+    EXPECT_FALSE(fs::exists(folder + "/blobs"));
+  }
+  EXPECT_EQ(readAll(outside), R"({"maxItems": 3})");
 }
 
 TEST_F(DataFolderTest, SavedWholeOwnerOnly) {
@@ -162,7 +203,7 @@ TEST_F(DataFolderTest, SavedWholeOwnerOnly) {
 
 // Holds the data folder's lock as another process would.
 int holdLock(const std::string& folder) {
-  int fd = open((folder + "/vantory.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return -1;

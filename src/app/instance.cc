@@ -16,7 +16,7 @@ int lockFd = -1;  // open for the life of the process; the kernel frees the lock
 
 bool claimDataDir(const std::string& dir) {
   if (lockFd >= 0) close(lockFd);
-  lockFd = open((dir + "/vantory.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  lockFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lockFd < 0) return true;
   int rc;
   do {

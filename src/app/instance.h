@@ -1,5 +1,7 @@
-// One running program per data folder: an advisory lock (flock) on the
-// folder's lock file, held until the process ends.
+// One running program per data folder: an advisory lock (flock) on the data
+// folder itself, held until the process ends. Nothing inside the folder
+// takes part, so no file removed, replaced or linked there lets a second
+// program in.
 #pragma once
 #include <string>
 

@@ -1,6 +1,7 @@
 // Start-up: answers --version, makes the data folder ready, starts the local
 // server and hands the main thread to the native half's event loop.
 #include <malloc.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <mutex>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::readAutomation(state);
+  // A file-size limit makes a write fail, as a full disk does, instead of
+  // ending the program with what it had not saved.
+  signal(SIGXFSZ, SIG_IGN);
   // Threads that serve requests share two allocator arenas, so memory freed
   // after one reply is used again by the next instead of kept per thread.
   mallopt(M_ARENA_MAX, 2);

@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -101,6 +102,26 @@ void refreshMenu(State& state) {
   cbIcon(paused ? 1 : 0);
 }
 
+void quit(State& state, bool fromMenu) {
+  // Quit must not lose the last two seconds of copies, nor one that
+  // arrives while it saves.
+  std::string err = saveForQuit(state);
+  if (err.empty()) {
+    cbQuit();
+    return;
+  }
+  std::string message = "Vantory could not save the history before quitting (" + err +
+                        "), so what was copied since its last save is lost.";
+  if (fromMenu) {
+    platAlert(message);
+    // Waits for the main thread, which has shown the alert by then.
+    cbPanelHide();
+  }
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 void onMenu(State& state, int32_t tag) {
   switch (tag) {
     case CB_TAG_PANEL:
@@ -128,10 +149,7 @@ void onMenu(State& state, int32_t tag) {
       featureRequest(state);
       break;
     case CB_TAG_QUIT:
-      // Quit must not lose the last two seconds of copies, nor one that
-      // arrives while it saves.
-      saveForQuit(state);
-      cbQuit();
+      quit(state, true);
       break;
     case CB_TAG_HIDE:
       cbPanelHide();

@@ -16,6 +16,11 @@ namespace app {
 void onMenu(State& state, int32_t tag);
 // Sets the menu's changing titles and the status symbol.
 void refreshMenu(State& state);
+// Quits: saves the history, then ends the program through the native half,
+// with status 0. When the history cannot be saved, says so on standard
+// error (from the menu in an alert first, which the native half shows
+// before anything queued after it) and ends the program with status 1.
+void quit(State& state, bool fromMenu);
 // Opens the feature-request mail.
 void featureRequest(const State& state);
 // Shows the panel on a board, or on the whole history when board is empty.

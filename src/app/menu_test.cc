@@ -157,15 +157,23 @@ TEST_F(MenuTest, CollectingItemCyclesThroughItsThreeTitles) {
 }
 
 TEST_F(MenuTest, QuitSavesTheHistoryFirst) {
-  store::Item card;
-  card.Kind = "text";
-  card.Text = "kept at quit";
-  card.Sig = store::Sig("text", card.Text);
-  ASSERT_TRUE(state.history->Add({}, card));
+  ASSERT_TRUE(addText("kept at quit"));
   onMenu(state, CB_TAG_QUIT);
   sim::drainMainQueue();
   EXPECT_TRUE(sim::quitRequested());
   EXPECT_NE(readFile(state.dataDir + "/history.json").find("kept at quit"), std::string::npos);
+}
+
+// Runs in a process of its own, which it ends.
+TEST_F(MenuTest, QuitThatCannotSaveAlertsAndEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(addText("not saved"));
+  std::filesystem::create_directories(state.dataDir + "/history.json.tmp/in the way");
+  // The alert ("Vantory: ..." from the simulated desktop) comes first.
+  EXPECT_EXIT(onMenu(state, CB_TAG_QUIT), testing::ExitedWithCode(1),
+              "Vantory: Vantory could not save the history before quitting \\(open .*history.json.tmp: "
+              "Is a directory\\), so what was copied since its last save is lost.\n"
+              "Vantory could not save the history before quitting");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/changes.h"
 #include "app/core.h"
 #include "app/hotkeys.h"
+#include "app/keeping.h"
 #include "app/login.h"
 #include "app/menu.h"
 #include "app/plat.h"
@@ -22,6 +23,8 @@ void onReady(State& state) {
   if (!applyHotkeys(state)) {
     platAlert(words(state).historyRefused);
   }
+  std::string damaged = damagedHistory(state);
+  if (!damaged.empty()) platAlert(damaged);
   refreshMenu(state);
   startTask([&state] { screenshotLoop(state); });
   startTask([&state] { housekeepingLoop(state); });
@@ -45,7 +48,12 @@ void housekeepingLoop(State& state) {
   for (int64_t pass = 0;; pass++) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     runPass("housekeeping", &reported, [&state, pass] {
-      state.history->Save();
+      std::string err = state.history->Save();
+      {
+        std::lock_guard<std::mutex> lock(state.appLock);
+        noteSave(state, Saved::History, err);
+        if (!state.settingsUnsaved.empty()) saveSettings(state);
+      }
       if (pass % 30 != 0) return;
       int64_t keepDays, maxItems;
       {

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "app/menu.h"
-#include "bridge.h"
 
 namespace app {
 
@@ -33,7 +32,7 @@ void waitForSignal(State& state) {
     if (n < 0 && errno == EINTR) continue;
     return;
   }
-  onMenu(state, CB_TAG_QUIT);
+  quit(state, false);
   // Later signals wait in the pipe unread until the process ends.
 }
 

@@ -3,9 +3,9 @@
 // entry points (bridge.h) reach the same object through entry.h.
 //
 // Locks, the contract for everything that touches the state:
-// - appLock, one plain non-recursive lock, guards settings, collecting and
-//   pasteStack. It is held only for short reads and writes and while
-//   settings.json is saved.
+// - appLock, one plain non-recursive lock, guards settings, collecting,
+//   pasteStack and the failures of the last saves. It is held only for
+//   short reads and writes and while settings.json is saved.
 // - The store (history) has a lock of its own; so has the model's cached
 //   readiness (ai.h).
 // - No code holds two of these at once: it reads what it needs under one,
@@ -36,6 +36,9 @@ struct State {
   Settings settings;                    // appLock
   bool collecting = false;              // appLock
   std::vector<std::string> pasteStack;  // card ids, oldest first; appLock
+  // Why the last save of the history, and of the settings, failed; empty
+  // once one succeeds (keeping.h). appLock.
+  std::string historyUnsaved, settingsUnsaved;
   std::atomic<int32_t> ignoreNext{0};   // 0 or 1
 
   // Written once during start-up.

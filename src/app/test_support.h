@@ -41,6 +41,15 @@ class CoreTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
+  // Adds a text card as a copy would; false when the store refused it.
+  bool addText(const std::string& text) {
+    store::Item card;
+    card.Kind = "text";
+    card.Text = text;
+    card.Sig = store::Sig("text", text);
+    return state.history->Add({}, card).has_value();
+  }
+
   std::string dir;
   State& state = testState();
 };

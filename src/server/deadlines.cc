@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -26,6 +27,12 @@ constexpr auto kFirstRequest = std::chrono::seconds(10);
 constexpr auto kNextRequest = std::chrono::seconds(30);
 constexpr auto kReply = std::chrono::seconds(60);
 constexpr auto kCheckEvery = std::chrono::milliseconds(250);
+// Making a thread to see whether one can be made costs up to milliseconds
+// on a busy machine: it is done only once this many connections are open,
+// which a page alone never has.
+constexpr size_t kProbeFrom = 16;
+constexpr auto kThreadWait = std::chrono::seconds(5);
+constexpr auto kThreadRetry = std::chrono::milliseconds(10);
 
 std::mutex mu;
 std::unordered_set<watchedConnection*>* watched = new std::unordered_set<watchedConnection*>;
@@ -65,7 +72,35 @@ void cutLate() {
     if (!w->running && !w->cut && now >= w->deadline) cut(w);
 }
 
+// Whether a thread can be made now: one is made and ended.
+bool threadCanStart() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+void awaitThread() {
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (openCount < kProbeFrom) return;
+  }
+  steady::time_point end = steady::now() + kThreadWait;
+  while (!threadCanStart() && steady::now() < end) {
+    {
+      // One at a time: a connection cut and not yet ended frees its thread.
+      std::lock_guard<std::mutex> lock(mu);
+      bool ending = false;
+      for (watchedConnection* w : *watched) ending = ending || w->cut;
+      if (!ending) makeRoom();
+    }
+    std::this_thread::sleep_for(kThreadRetry);
+  }
+}
 
 watchedConnection* watchConnection(int fd) {
   auto* w = new watchedConnection;

@@ -25,6 +25,14 @@ void requestDone(watchedConnection* w);
 // The connection is closing; w is freed. Called before its socket closes.
 void forgetConnection(watchedConnection* w);
 
+// Called before a new connection's thread is made, on the thread that
+// accepts connections. While many connections are open and no thread can
+// be made (a limit on threads or processes is reached), cuts the connection
+// that has waited longest for its request and waits, for a few seconds at
+// most; newer connections wait in the listen queue meanwhile. So a flood
+// makes answers slower instead of having new connections closed unanswered.
+void awaitThread();
+
 // Starts the watcher thread; call once. A connection that arrives while
 // `crowded` others are open cuts the one that has waited longest for its
 // request (one whose request is being carried out or answered is never

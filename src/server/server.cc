@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -128,11 +129,11 @@ std::string httpDate(time_t t) {
 }
 
 // Sent from the file itself, one range at most; a missing or unreadable
-// file is not found.
+// file, or a link in its place, is not found.
 MHD_Result servePicture(app::State& state, MHD_Connection* c, exchange* ex, const std::string& id) {
-  int fd = open(app::blobPath(state, id, "png").c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = state.history->OpenBlob(id, "png");
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0 || fstat(fd, &st) != 0) {
     if (fd >= 0) close(fd);
     return plain(c, ex, MHD_HTTP_NOT_FOUND, kNotAvailable);
   }
@@ -219,6 +220,60 @@ void refuseMidBody(MHD_Connection* c, exchange* ex) {
   (void)ignored;
 }
 
+// The value of the first query member named exactly "k": the library's
+// own look-up would take "K" as well.
+MHD_Result findKey(void* cls, MHD_ValueKind, const char* key, size_t keySize, const char* value,
+                   size_t valueSize) {
+  if (keySize != 1 || key[0] != 'k') return MHD_YES;
+  *static_cast<std::string_view*>(cls) = value ? std::string_view(value, valueSize) : "";
+  return MHD_NO;  // the first one found
+}
+
+std::string_view keyInQuery(MHD_Connection* c) {
+  std::string_view key;
+  MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, findKey, &key);
+  return key;
+}
+
+// How a request says where its body ends.
+struct framing {
+  int lengths = 0;  // Content-Length lines
+  bool lengthsDiffer = false;
+  std::string_view length;
+  int encodings = 0;  // Transfer-Encoding lines
+  bool chunked = false;  // the one encoding is "chunked"
+};
+
+bool sameName(const char* name, size_t size, const char* wanted) {
+  return size == std::strlen(wanted) && strncasecmp(name, wanted, size) == 0;
+}
+
+MHD_Result seeFraming(void* cls, MHD_ValueKind, const char* key, size_t keySize, const char* value,
+                      size_t valueSize) {
+  auto* f = static_cast<framing*>(cls);
+  std::string_view v = value ? std::string_view(value, valueSize) : "";
+  if (sameName(key, keySize, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+    if (f->lengths++ > 0 && v != f->length) f->lengthsDiffer = true;
+    f->length = v;
+  } else if (sameName(key, keySize, MHD_HTTP_HEADER_TRANSFER_ENCODING)) {
+    f->encodings++;
+    f->chunked = sameName(v.data(), v.size(), "chunked");
+  }
+  return MHD_YES;
+}
+
+// True when the body's end is told one way only: one Transfer-Encoding,
+// "chunked", and no Content-Length; or Content-Lengths that agree. The
+// library would otherwise take the encoding over the length, the first of
+// two lengths, or read an unknown encoding until the connection ends, and
+// what a client meant as body could be run as a request of its own.
+bool framingClear(MHD_Connection* c) {
+  framing f;
+  MHD_get_connection_values_n(c, MHD_HEADER_KIND, seeFraming, &f);
+  if (f.encodings > 0) return f.encodings == 1 && f.chunked && f.lengths == 0;
+  return !f.lengthsDiffer;
+}
+
 MHD_Result countHeader(void* cls, MHD_ValueKind, const char*, size_t, const char*, size_t) {
   ++*static_cast<size_t*>(cls);
   return MHD_YES;
@@ -253,7 +308,7 @@ MHD_Result firstLook(app::State& state, MHD_Connection* c, exchange* ex, const s
       return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);  // refused unread
     return MHD_YES;  // the body follows
   }
-  bool allowed = cleanPath && keyMatches(headerValue(c, MHD_GET_ARGUMENT_KIND, "k"), accessKey) && hostOK(c);
+  bool allowed = cleanPath && keyMatches(keyInQuery(c), accessKey) && hostOK(c);
   if (allowed && path == "/") return servePage(c, ex);
   if (allowed && path.rfind("/img/", 0) == 0 && validID(std::string_view(path).substr(5)))
     return servePicture(state, c, ex, path.substr(5));
@@ -264,6 +319,10 @@ MHD_Result handle(app::State& state, MHD_Connection* c, exchange* ex, const std:
                   const std::string& method, const char* upload, size_t* uploadSize) {
   if (!ex->started) {
     ex->started = true;
+    if (!framingClear(c)) {
+      ex->bodyExpected = true;  // closes the connection
+      return plain(c, ex, MHD_HTTP_BAD_REQUEST, kBadRequest);
+    }
     std::string_view length = headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     ex->bodyExpected = !headerValue(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING).empty() ||
                        (!length.empty() && length != "0");
@@ -334,6 +393,8 @@ void onRequestDone(void*, MHD_Connection* c, void** context, MHD_RequestTerminat
 
 void onConnection(void*, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    // The library makes the connection's thread once this returns.
+    awaitThread();
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     *socketContext = info ? watchConnection(info->connect_fd) : nullptr;
   } else {

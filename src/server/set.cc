@@ -80,6 +80,7 @@ std::string change(app::State& state, const app::Setting& row, const json& value
 app::Outcome setAction(app::State& state, const apiRequest& req) {
   const app::Setting* row = app::settingForSet(req.Key);
   std::string err;
+  std::string unsaved;  // why the changed settings could not be written
   std::string earlierHotkey;
   app::CustomKey earlierCustom;
   {
@@ -92,7 +93,8 @@ app::Outcome setAction(app::State& state, const apiRequest& req) {
       err = app::setLoginItem(readBool(req.Value));
     else
       err = "unknown setting";
-    if (err.empty()) app::saveSettings(state);
+    // The login item lives in a file of its own; the record is unchanged.
+    if (err.empty() && row) unsaved = app::saveSettings(state);
   }
   app::AfterSet after = row && err.empty() ? row->after : app::AfterSet::Nothing;
   if (after == app::AfterSet::Hotkeys && !earlierHotkey.empty() && !app::applyHotkeys(state)) {
@@ -118,6 +120,9 @@ app::Outcome setAction(app::State& state, const apiRequest& req) {
   // A new server or model is checked at once, so the reply shows its status.
   if (after == app::AfterSet::Model) app::aiRecheck();
   app::refreshMenu(state);
+  if (err.empty() && !unsaved.empty())
+    err = "The change is in use, but Vantory could not save it (" + unsaved +
+          "), so it is lost when Vantory ends. Vantory keeps trying.";
   return {"", err};
 }
 

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/keeping.h"
 #include "app/test_support.h"
 #include "bridge.h"
 #include "server/request.h"
@@ -173,6 +174,32 @@ TEST_F(SetTest, LoweringTheLimitPrunesBeforeTheReply) {
   EXPECT_EQ(state.history->Count().first, 2);
   EXPECT_EQ(set("maxItems", 100001).err, "Choose between 0 and 100,000 cards.");
   EXPECT_EQ(state.history->Count().first, 2);
+}
+
+// A change that cannot be written is in use, and said to be unsaved until
+// a later save writes it.
+TEST_F(SetTest, ASettingThatCannotBeSavedAnswersNotOkWithTheReason) {
+  auto warnings = [this] {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    return app::warnings(state);
+  };
+  std::filesystem::create_directories(state.dataDir + "/settings.json/in the way");
+  app::Outcome out = set("paused", true);
+  EXPECT_NE(out.err.find("could not save it (rename "), std::string::npos) << out.err;
+  EXPECT_NE(out.err.find("settings.json"), std::string::npos) << out.err;
+  {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    EXPECT_TRUE(state.settings.Paused);
+  }
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_NE(warnings()[0].find("cannot save your settings"), std::string::npos);
+
+  std::filesystem::remove_all(state.dataDir + "/settings.json");
+  EXPECT_EQ(set("login", false).err, "");  // writes no settings
+  EXPECT_EQ(warnings().size(), 1u);
+  EXPECT_EQ(set("size", "small").err, "");
+  EXPECT_TRUE(warnings().empty());
+  EXPECT_EQ(json::parse(file())["paused"], true);
 }
 
 TEST_F(SetTest, MenuIsRebuiltEvenAfterAFailure) {

@@ -5,6 +5,7 @@
 
 #include <utf8proc.h>
 
+#include "app/keeping.h"
 #include "app/login.h"
 #include "app/templates.h"
 #include "app/words.h"
@@ -189,6 +190,9 @@ ojson toJSON(const appState& s) {
   ojson top = nullptr;
   for (const auto& c : s.Top) top.push_back(toJSON(c));
   j["top"] = std::move(top);
+  ojson warnings = nullptr;
+  for (const auto& w : s.Warnings) warnings.push_back(w);
+  j["warnings"] = std::move(warnings);
   return j;
 }
 
@@ -223,6 +227,7 @@ appState currentState(app::State& state) {
   s.Settings = state.settings;
   s.StackLeft = static_cast<int64_t>(state.pasteStack.size());
   s.Collecting = state.collecting;
+  s.Warnings = app::warnings(state);
   return s;
 }
 

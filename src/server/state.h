@@ -68,6 +68,9 @@ struct appState {
   std::vector<std::string> AILangs;
   std::vector<tools::Tool> Tools;
   std::vector<card> Top;  // null in the JSON when empty
+  // What the user should know about the keeping of their data: failing
+  // saves, a damaged history kept aside. Null in the JSON when none.
+  std::vector<std::string> Warnings;
 };
 
 // The longest beginning of text that is at most n bytes and does not end

@@ -1,6 +1,7 @@
 // Cards, the snapshot and the read-only kinds, over a fresh store.
 #include <gtest/gtest.h>
 
+#include "app/keeping.h"
 #include "app/test_support.h"
 #include "server/state.h"
 
@@ -208,6 +209,30 @@ TEST_F(StateTest, EmptyHistoryGivesNullLists) {
   EXPECT_TRUE(j["apps"].is_null());
   EXPECT_TRUE(j["top"].is_null());
   EXPECT_EQ(j["total"], 0);
+}
+
+TEST_F(StateTest, WarningsOfAFailingSaveAndADamagedHistory) {
+  auto note = [this](const std::string& err) {
+    std::lock_guard<std::mutex> lock(state.appLock);
+    app::noteSave(state, app::Saved::History, err);
+  };
+  EXPECT_TRUE(toJSON(currentState(state))["warnings"].is_null());
+  note("write history.json.tmp: No space left on device");
+  ojson j = toJSON(currentState(state));
+  ASSERT_EQ(j["warnings"].size(), 1u);
+  EXPECT_NE(j["warnings"][0].get<std::string>().find("(write history.json.tmp: No space left on device)"),
+            std::string::npos);
+  note("");
+  EXPECT_TRUE(toJSON(currentState(state))["warnings"].is_null());
+
+  std::ofstream(state.dataDir + "/history.json") << "[{\"id\":";
+  std::string err;
+  state.history = store::Store::Open(state.dataDir, &err);
+  ASSERT_TRUE(state.history) << err;
+  j = toJSON(currentState(state));
+  ASSERT_EQ(j["warnings"].size(), 1u);
+  EXPECT_NE(j["warnings"][0].get<std::string>().find(state.dataDir + "/history.damaged-"),
+            std::string::npos);
 }
 
 }  // namespace

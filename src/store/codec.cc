@@ -63,6 +63,71 @@ Field fieldOf(std::string_view key) {
   return Field::None;
 }
 
+// What a card's member takes.
+enum class Takes { Nothing, Text, Whole, Truth, Texts };
+
+Takes takes(Field f) {
+  switch (f) {
+    case Field::None:
+      return Takes::Nothing;
+    case Field::W:
+    case Field::H:
+    case Field::TS:
+    case Field::Uses:
+      return Takes::Whole;
+    case Field::Shot:
+    case Field::Pinned:
+      return Takes::Truth;
+    case Field::Files:
+    case Field::Rich:
+      return Takes::Texts;
+    default:
+      return Takes::Text;
+  }
+}
+
+// The members every card is written with: a card without one is damaged.
+constexpr unsigned kRequired = 0xF;
+unsigned requiredBit(Field f) {
+  if (f == Field::ID) return 1;
+  if (f == Field::Kind) return 2;
+  if (f == Field::TS) return 4;
+  if (f == Field::Sig) return 8;
+  return 0;
+}
+
+// The card's member for a field of that kind.
+std::string& textOf(Item& card, Field f) {
+  switch (f) {
+    case Field::ID:
+      return card.ID;
+    case Field::Kind:
+      return card.Kind;
+    case Field::Text:
+      return card.Text;
+    case Field::OCR:
+      return card.OCR;
+    case Field::App:
+      return card.App;
+    case Field::Bundle:
+      return card.Bundle;
+    case Field::Board:
+      return card.Board;
+    default:
+      return card.Sig;
+  }
+}
+int64_t& wholeOf(Item& card, Field f) {
+  if (f == Field::W) return card.W;
+  if (f == Field::H) return card.H;
+  if (f == Field::TS) return card.TS;
+  return card.Uses;
+}
+bool& truthOf(Item& card, Field f) { return f == Field::Shot ? card.Shot : card.Pinned; }
+std::vector<std::string>& textsOf(Item& card, Field f) {
+  return f == Field::Files ? card.Files : card.Rich;
+}
+
 // The common part of both readers: nesting depth and the skipping of values
 // that are not wanted. Containers are counted by depth; the outermost is 1.
 class Reader : public nlohmann::json_sax<json> {
@@ -93,15 +158,27 @@ class Reader : public nlohmann::json_sax<json> {
 // A whole number that fits a 64-bit signed integer.
 bool fits(uint64_t n) { return n <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()); }
 
+// Reads a history and says whether every value stood where it belongs: a
+// file that is an array (or null) of card objects whose known members have
+// their own types. Anything else it skips and marks the read as damaged.
 class HistoryReader : public Reader {
  public:
   std::vector<Item> cards;
+  bool damaged = false;
+  bool objectFile = false;  // the file is an object: a card that lost its array, perhaps
+  size_t errorAt = 0;  // the parser's position at an error: bytes read, the bad one included
 
+  bool null() override {
+    // Nothing is lost with a member that holds null.
+    Place p = place();
+    if (p == Place::Card || (p == Place::Text && list != nullptr)) damaged = true;
+    return true;
+  }
   bool boolean(bool v) override {
-    if (member()) {
-      if (field == Field::Shot) card.Shot = v;
-      if (field == Field::Pinned) card.Pinned = v;
-    }
+    if (place() == Place::Truth)
+      truthOf(card, field) = v;
+    else
+      misplaced();
     return true;
   }
   bool number_integer(number_integer_t v) override {
@@ -109,43 +186,26 @@ class HistoryReader : public Reader {
     return true;
   }
   bool number_unsigned(number_unsigned_t v) override {
-    if (fits(v)) setNumber(static_cast<int64_t>(v));
+    if (fits(v))
+      setNumber(static_cast<int64_t>(v));
+    else
+      misplaced();
     return true;
   }
-  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool number_float(number_float_t, const string_t&) override {
+    misplaced();
+    return true;
+  }
   bool string(string_t& v) override {
-    if (list != nullptr && !skipping() && depth == 3) {
-      list->push_back(std::move(v));
+    if (place() != Place::Text) {
+      misplaced();
       return true;
     }
-    if (!member()) return true;
-    switch (field) {
-      case Field::ID:
-        card.ID = std::move(v);
-        break;
-      case Field::Kind:
-        card.Kind = std::move(v);
-        break;
-      case Field::Text:
-        card.Text = std::move(v);
-        break;
-      case Field::OCR:
-        card.OCR = std::move(v);
-        break;
-      case Field::App:
-        card.App = std::move(v);
-        break;
-      case Field::Bundle:
-        card.Bundle = std::move(v);
-        break;
-      case Field::Board:
-        card.Board = std::move(v);
-        break;
-      case Field::Sig:
-        card.Sig = std::move(v);
-        break;
-      default:
-        break;
+    if (list != nullptr) {
+      list->push_back(std::move(v));
+    } else {
+      textOf(card, field) = std::move(v);
+      seen |= requiredBit(field);
     }
     return true;
   }
@@ -154,30 +214,39 @@ class HistoryReader : public Reader {
     return true;
   }
   bool start_object(std::size_t) override {
+    Place p = place();
     depth++;
     if (skipping()) return true;
-    if (depth == 2) {
+    if (p == Place::Card) {
       card = Item();
       field = Field::None;
-    } else {
-      skipThis();
+      seen = 0;
+      return true;
     }
+    if (p == Place::File) objectFile = true;
+    misplaced();
+    skipThis();
     return true;
   }
   bool end_object() override {
-    if (!endSkipped() && depth == 2) cards.push_back(std::move(card));
+    if (!endSkipped() && depth == 2) {
+      if (seen != kRequired) damaged = true;
+      cards.push_back(std::move(card));
+    }
     depth--;
     return true;
   }
   bool start_array(std::size_t) override {
+    Place p = place();
     depth++;
-    if (skipping() || depth == 1) return true;
-    if (depth == 3 && (field == Field::Files || field == Field::Rich)) {
-      list = field == Field::Files ? &card.Files : &card.Rich;
+    if (skipping() || p == Place::File) return true;
+    if (p == Place::Texts) {
+      list = &textsOf(card, field);
       list->clear();  // a repeated key replaces the list
-    } else {
-      skipThis();
+      return true;
     }
+    misplaced();
+    skipThis();
     return true;
   }
   bool end_array() override {
@@ -185,19 +254,58 @@ class HistoryReader : public Reader {
     depth--;
     return true;
   }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    errorAt = position;
+    return false;
+  }
 
  private:
+  // What the next value stands for.
+  enum class Place {
+    Unknown,  // inside a member the card does not have: anything goes
+    File,     // the whole file: an array of cards, or null
+    Card,     // an item of that array
+    Text,     // a text member, or an item of a list of texts
+    Whole,    // a whole-number member
+    Truth,    // a true-or-false member
+    Texts,    // a list-of-texts member
+  };
+  Place place() const {
+    if (skipping()) return Place::Unknown;
+    if (depth == 0) return Place::File;
+    if (depth == 1) return Place::Card;
+    if (list != nullptr) return Place::Text;
+    switch (takes(field)) {
+      case Takes::Nothing:
+        return Place::Unknown;
+      case Takes::Whole:
+        return Place::Whole;
+      case Takes::Truth:
+        return Place::Truth;
+      case Takes::Texts:
+        return Place::Texts;
+      default:
+        return Place::Text;
+    }
+  }
+  // A value where the card takes another kind of value, or none.
+  void misplaced() {
+    if (place() != Place::Unknown) damaged = true;
+  }
   // A value directly inside a card object.
   bool member() const { return !skipping() && depth == 2 && list == nullptr; }
   void setNumber(int64_t v) {
-    if (!member()) return;
-    if (field == Field::W) card.W = v;
-    if (field == Field::H) card.H = v;
-    if (field == Field::TS) card.TS = v;
-    if (field == Field::Uses) card.Uses = v;
+    if (place() != Place::Whole) {
+      misplaced();
+      return;
+    }
+    wholeOf(card, field) = v;
+    seen |= requiredBit(field);
   }
 
   Item card;
+  unsigned seen = 0;  // the required members the card has shown
   Field field = Field::None;
   std::vector<std::string>* list = nullptr;  // the files or rich list being read
 };
@@ -284,9 +392,9 @@ class DaysReader : public Reader {
   int index = 0;
 };
 
-// Runs a reader over the data; a parse that stops early keeps what the
-// reader gathered. Invalid UTF-8 stops nlohmann's parser, so such a file is
-// read again with the invalid bytes replaced.
+// Runs the day counts' reader over the data; a parse that stops early keeps
+// what the reader gathered. Invalid UTF-8 stops nlohmann's parser, so such a
+// file is read again with the invalid bytes replaced.
 template <typename R>
 R readLeniently(std::string_view data) {
   R reader;
@@ -306,76 +414,109 @@ R readLeniently(std::string_view data) {
   return again;
 }
 
+// Reads a history leniently: the cards before a fault, and after it those
+// from the next card's start on, again and again. Every card we write begins
+// with {"id":" and no valid JSON text can hold that sequence, so the first
+// one after a fault is where a card begins. Invalid UTF-8 is replaced first.
+// *whole tells whether the file was read with nothing skipped.
+std::vector<Item> readCardsLeniently(std::string_view data, bool* whole) {
+  constexpr std::string_view kCardStart = "{\"id\":\"";
+  bool damaged = false;
+  std::string mended;
+  if (!utf8::isValid(data)) {
+    mended = utf8::repair(data);
+    data = mended;
+    damaged = true;
+  }
+  std::vector<Item> cards;
+  // Made at the first fault: a space and the data. The byte before each
+  // card where reading goes on becomes the "[" of an array.
+  std::string rest;
+  std::string_view text = data;
+  size_t from = 1;     // where text starts in rest
+  size_t resumed = 0;  // the card in rest where reading last went on
+  for (;;) {
+    HistoryReader reader;
+    bool read = false;
+    try {
+      read = json::sax_parse(text.begin(), text.end(), &reader);
+    } catch (const std::exception&) {
+      reader.errorAt = 0;  // no place to go on from
+    }
+    std::move(reader.cards.begin(), reader.cards.end(), std::back_inserter(cards));
+    damaged = damaged || reader.damaged || !read;
+    if (read || reader.errorAt == 0) break;
+    if (rest.empty()) {
+      rest.reserve(data.size() + 1);
+      rest += ' ';
+      rest.append(data);
+    }
+    // From the fault on; a file that began as an object, from its start.
+    size_t look = resumed == 0 && reader.objectFile ? 1 : from + reader.errorAt - 1;
+    size_t next = rest.find(kCardStart, look);
+    if (next == std::string::npos || next <= resumed) break;
+    resumed = next;
+    from = next - 1;
+    rest[from] = '[';
+    text = std::string_view(rest).substr(from);
+  }
+  if (whole != nullptr) *whole = !damaged;
+  return cards;
+}
+
 namespace dom = simdjson::dom;
 
-// The fast reader of a history that is whole, valid JSON and valid UTF-8,
-// built to give exactly what HistoryReader gives; the cards are added to
-// cards. False for any other data and for a card that holds a fractional or
-// exponent number where a whole one belongs (left to the lenient reader,
-// which tells -0 from -0.0). The data has simdjson's padding behind it.
+// The fast reader of a history that is whole, valid JSON and valid UTF-8
+// with every value where it belongs, built to give exactly what
+// HistoryReader gives; the cards are added to cards. False for any other
+// data, left to the lenient reader. The data has simdjson's padding behind
+// it.
 bool readCards(dom::parser& parser, const char* data, size_t size, std::vector<Item>* cards) {
   dom::element doc;
   if (parser.parse(data, size, false).get(doc) != simdjson::SUCCESS) return false;
+  if (doc.is_null()) return true;  // no cards
   dom::array list;
-  if (doc.get_array().get(list) != simdjson::SUCCESS) return true;  // no cards
+  if (doc.get_array().get(list) != simdjson::SUCCESS) return false;
   if (cards->empty()) cards->reserve(list.size());  // later slices grow it as they come
   for (dom::element element : list) {
     dom::object object;
-    if (element.get_object().get(object) != simdjson::SUCCESS) continue;
+    if (element.get_object().get(object) != simdjson::SUCCESS) return false;
     Item card;
+    unsigned seen = 0;
     for (dom::key_value_pair member : object) {
       Field field = fieldOf(member.key);
       dom::element v = member.value;
-      switch (v.type()) {
-        case dom::element_type::STRING: {
-          std::string s(v.get_string().value_unsafe());
-          if (field == Field::ID) card.ID = std::move(s);
-          if (field == Field::Kind) card.Kind = std::move(s);
-          if (field == Field::Text) card.Text = std::move(s);
-          if (field == Field::OCR) card.OCR = std::move(s);
-          if (field == Field::App) card.App = std::move(s);
-          if (field == Field::Bundle) card.Bundle = std::move(s);
-          if (field == Field::Board) card.Board = std::move(s);
-          if (field == Field::Sig) card.Sig = std::move(s);
+      // Members the card lacks are left alone, and so is null.
+      if (takes(field) == Takes::Nothing || v.is_null()) continue;
+      seen |= requiredBit(field);
+      switch (takes(field)) {
+        case Takes::Text: {
+          std::string_view text;
+          if (v.get_string().get(text) != simdjson::SUCCESS) return false;
+          textOf(card, field) = std::string(text);
           break;
         }
-        case dom::element_type::INT64:
-        case dom::element_type::UINT64: {
-          int64_t n;
-          if (v.is_int64()) {
-            n = v.get_int64().value_unsafe();
-          } else if (fits(v.get_uint64().value_unsafe())) {
-            n = static_cast<int64_t>(v.get_uint64().value_unsafe());
-          } else {
-            break;
-          }
-          if (field == Field::W) card.W = n;
-          if (field == Field::H) card.H = n;
-          if (field == Field::TS) card.TS = n;
-          if (field == Field::Uses) card.Uses = n;
+        case Takes::Whole:
+          if (v.get_int64().get(wholeOf(card, field)) != simdjson::SUCCESS) return false;
           break;
-        }
-        case dom::element_type::DOUBLE:
-          if (field == Field::W || field == Field::H || field == Field::TS || field == Field::Uses)
-            return false;
+        case Takes::Truth:
+          if (v.get_bool().get(truthOf(card, field)) != simdjson::SUCCESS) return false;
           break;
-        case dom::element_type::BOOL:
-          if (field == Field::Shot) card.Shot = v.get_bool().value_unsafe();
-          if (field == Field::Pinned) card.Pinned = v.get_bool().value_unsafe();
-          break;
-        case dom::element_type::ARRAY: {
-          if (field != Field::Files && field != Field::Rich) break;
-          std::vector<std::string>& names = field == Field::Files ? card.Files : card.Rich;
+        default: {
+          dom::array values;
+          if (v.get_array().get(values) != simdjson::SUCCESS) return false;
+          std::vector<std::string>& names = textsOf(card, field);
           names.clear();  // a repeated key replaces the list
-          dom::array values = v.get_array().value_unsafe();
-          for (dom::element name : values)
-            if (name.is_string()) names.emplace_back(name.get_string().value_unsafe());
+          for (dom::element name : values) {
+            std::string_view text;
+            if (name.get_string().get(text) != simdjson::SUCCESS) return false;
+            names.emplace_back(text);
+          }
           break;
         }
-        default:
-          break;
       }
     }
+    if (seen != kRequired) return false;
     cards->push_back(std::move(card));
   }
   return true;
@@ -490,8 +631,8 @@ std::string encodeDays(const Days& days) {
   return out;
 }
 
-void decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& take) {
-  if (readSlices(data, take)) return;
+bool decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& take) {
+  if (readSlices(data, take)) return true;
   std::vector<Item> cards;
   bool whole;
   dom::parser parser;
@@ -501,21 +642,23 @@ void decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& tak
     simdjson::padded_string padded(data);
     whole = readCards(parser, padded.data(), padded.size(), &cards);
   }
-  if (!whole) cards = readLeniently<HistoryReader>(data).cards;
+  if (!whole) cards = readCardsLeniently(data, &whole);
   take(&cards, true);
+  return whole;
 }
 
-std::vector<Item> decodeHistory(std::string_view data, size_t slack) {
+std::vector<Item> decodeHistory(std::string_view data, size_t slack, bool* whole) {
   std::vector<Item> cards;
-  decodeHistoryEach(data, slack, [&cards](std::vector<Item>* batch, bool fromStart) {
+  bool read = decodeHistoryEach(data, slack, [&cards](std::vector<Item>* batch, bool fromStart) {
     if (fromStart) cards.clear();
     std::move(batch->begin(), batch->end(), std::back_inserter(cards));
   });
+  if (whole != nullptr) *whole = read;
   return cards;
 }
 
-std::vector<Item> decodeHistoryLeniently(std::string_view data) {
-  return readLeniently<HistoryReader>(data).cards;
+std::vector<Item> decodeHistoryLeniently(std::string_view data, bool* whole) {
+  return readCardsLeniently(data, whole);
 }
 
 Days decodeDays(std::string_view data) { return readLeniently<DaysReader>(data).days; }

@@ -5,10 +5,13 @@
 // U+FFFD in place of the invalid bytes, so the file always stays readable.
 //
 // Decoding never fails: keys match without regard to letter case, unknown
-// keys and members of the wrong type are skipped, and of a damaged file
-// everything before the damage is kept (a card cut off by it is dropped).
-// A file with invalid UTF-8 is read a second time with U+FFFD in place of
-// the invalid bytes, so the cards after them are kept as well.
+// keys and members of the wrong type are skipped. Of a damaged history the
+// cards before the damage are kept and, from the next card's start on, the
+// cards after it (a card the damage touches is dropped); invalid UTF-8 is
+// read as U+FFFD. A history read is whole when nothing had to be skipped:
+// valid JSON and UTF-8, an array (or null) of card objects, each with its
+// id, kind, ts and sig, whose members of known keys hold their own types;
+// anything else is damage, which the store must not write over.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -33,16 +36,18 @@ std::string encodeDays(const Days& days);
 // when it is an array of flat cards, as we write it; else at once, faster
 // still when slack bytes behind the data may be read and are at least
 // simdjson::SIMDJSON_PADDING. Any other file is read by the lenient reader,
-// which gives the same cards and keeps those before damage.
-std::vector<Item> decodeHistory(std::string_view data, size_t slack = 0);
+// which gives the same cards and keeps those around damage. *whole, when
+// given, tells whether the file was read whole.
+std::vector<Item> decodeHistory(std::string_view data, size_t slack = 0, bool* whole = nullptr);
 // The same cards handed to take a batch at a time, in file order, so that
 // they need never be held in one list; take may empty the batch. fromStart
 // says the cards handed on before are to be dropped: the fast reader found
 // the file not as we write it after some slices, and all come again.
+// Returns whether the file was read whole.
 using TakeCards = std::function<void(std::vector<Item>* batch, bool fromStart)>;
-void decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& take);
+bool decodeHistoryEach(std::string_view data, size_t slack, const TakeCards& take);
 // The lenient reader alone.
-std::vector<Item> decodeHistoryLeniently(std::string_view data);
+std::vector<Item> decodeHistoryLeniently(std::string_view data, bool* whole = nullptr);
 Days decodeDays(std::string_view data);
 
 }  // namespace store

@@ -48,55 +48,73 @@ std::string makeDirs(const std::string& path) {
   return failure("mkdir", path, err);
 }
 
-bool readFile(const std::string& path, std::string* data) {
-  // Non-blocking, so that a pipe in the file's place cannot stall the open.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+int openIn(int dirFd, const std::string& dir, const std::string& name, int flags, std::string* err) {
+  err->clear();
+  int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags);
+  if (fd >= 0) return fd;
+  int e = errno;
+  if (e == ENOENT) return -1;
+  std::string path = dir + "/" + name;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    *err = path + " is a link, and Vantory follows no link inside its data folder";
+    e = ELOOP;
+  } else {
+    *err = failure("open", path, e);
   }
+  errno = e;
+  return -1;
+}
+
+bool readAll(int fd, std::string* data) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   data->clear();
   data->reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
+    if (n < 0) return false;
+    if (n == 0) return true;
     data->append(buf, static_cast<size_t>(n));
   }
-  close(fd);
-  return true;
 }
 
-MappedFile::MappedFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    auto size = static_cast<size_t>(st.st_size);
-    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (p != MAP_FAILED) {
-      data = std::string_view(static_cast<const char*>(p), size);
-      size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-      slack = (page - size % page) % page;
-    }
-  }
+bool readFile(const std::string& path, std::string* data) {
+  // Non-blocking, so that a pipe in the file's place cannot stall the open.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool read = readAll(fd, data);
   close(fd);
+  return read;
+}
+
+MappedFile::MappedFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    err = errno;
+    return;
+  }
+  if (st.st_size <= 0) return;
+  auto size = static_cast<size_t>(st.st_size);
+  void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (p == MAP_FAILED) {
+    err = errno;
+    return;
+  }
+  data = std::string_view(static_cast<const char*>(p), size);
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  slack = (page - size % page) % page;
 }
 
 MappedFile::~MappedFile() {
   if (!data.empty()) munmap(const_cast<char*>(data.data()), data.size());
 }
 
-std::string writeFile(const std::string& path, std::string_view data, bool sync) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return failure("open", path, errno);
+std::string writeFileIn(int dirFd, const std::string& name, std::string_view data, bool sync) {
+  int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return failure("open", name, errno);
   // The mode of a file that existed already.
   fchmod(fd, 0600);
   size_t done = 0;
@@ -106,36 +124,33 @@ std::string writeFile(const std::string& path, std::string_view data, bool sync)
     if (n < 0) {
       int err = errno;
       close(fd);
-      return failure("write", path, err);
+      return failure("write", name, err);
     }
     done += static_cast<size_t>(n);
   }
   if (sync && fsync(fd) != 0) {
     int err = errno;
     close(fd);
-    return failure("sync", path, err);
+    return failure("sync", name, err);
   }
-  if (close(fd) != 0) return failure("close", path, errno);
+  if (close(fd) != 0) return failure("close", name, errno);
   return "";
 }
 
-std::string renameFile(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) != 0) return failure("rename", from, errno);
-  return "";
-}
-
-void syncDir(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+std::string writeFile(const std::string& path, std::string_view data, bool sync) {
+  return writeFileIn(AT_FDCWD, path, data, sync);
 }
 
 Replacement::Replacement(const std::string& dir, const std::string& name)
-    : dir(dir), path(dir + "/" + name), tmp(path + ".tmp") {
-  fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    : path(dir + "/" + name), name(name), tmp(name + ".tmp") {
+  dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    err = failure("open", dir, errno);
+    return;
+  }
+  fd = openat(dirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    err = failure("open", tmp, errno);
+    err = failure("open", path + ".tmp", errno);
     return;
   }
   // The mode of a file that existed already.
@@ -143,9 +158,11 @@ Replacement::Replacement(const std::string& dir, const std::string& name)
 }
 
 Replacement::~Replacement() {
-  if (fd < 0) return;
-  close(fd);
-  unlink(tmp.c_str());
+  if (fd >= 0) {
+    close(fd);
+    unlinkat(dirFd, tmp.c_str(), 0);
+  }
+  if (dirFd >= 0) close(dirFd);
 }
 
 void Replacement::Write(std::string_view data) {
@@ -154,7 +171,7 @@ void Replacement::Write(std::string_view data) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0)
-      err = failure("write", tmp, errno);
+      err = failure("write", path + ".tmp", errno);
     else
       done += static_cast<size_t>(n);
   }
@@ -166,20 +183,22 @@ void Replacement::Write(std::string_view data) {
 }
 
 std::string Replacement::Commit() {
-  if (err.empty() && fsync(fd) != 0) err = failure("sync", tmp, errno);
-  if (fd >= 0 && close(fd) != 0 && err.empty()) err = failure("close", tmp, errno);
+  if (err.empty() && fsync(fd) != 0) err = failure("sync", path + ".tmp", errno);
+  if (fd >= 0 && close(fd) != 0 && err.empty()) err = failure("close", path + ".tmp", errno);
+  bool opened = fd >= 0;
   fd = -1;
   // Giving back the blocks of a large file replaced takes the file system
   // a while (15 ms for 50 MB here); held open, the old file is only let go
   // of by the rename, and a thread of its own closes it after.
-  int previous = err.empty() ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (err.empty()) err = renameFile(tmp, path);
+  int previous = err.empty() ? openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+  if (err.empty() && renameat(dirFd, tmp.c_str(), dirFd, name.c_str()) != 0)
+    err = failure("rename", path + ".tmp", errno);
   if (!err.empty()) {
-    unlink(tmp.c_str());
+    if (opened) unlinkat(dirFd, tmp.c_str(), 0);
     if (previous >= 0) close(previous);
     return err;
   }
-  syncDir(dir);
+  fsync(dirFd);  // the rename on the disk; a failure here is not the file's
   if (previous >= 0) closeLater(previous);
   return "";
 }
@@ -192,6 +211,14 @@ std::string replaceFile(const std::string& dir, const std::string& name, std::st
 
 void makeOwnerOnly(const std::string& dir) {
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  makeOwnerOnly(dfd);
+  close(dfd);
+}
+
+void makeOwnerOnly(int dirFd) {
+  // A description of its own, so that the listing below starts at the top.
+  int dfd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
   struct stat st;
   if (fstat(dfd, &st) == 0 && (st.st_mode & 07777) != 0700) fchmod(dfd, 0700);
@@ -207,6 +234,10 @@ void makeOwnerOnly(const std::string& dir) {
     if ((st.st_mode & 07777) != 0600) fchmodat(dfd, e->d_name, 0600, 0);
   }
   closedir(entries);  // closes dfd
+}
+
+void removeLeftover(int dirFd, const std::string& name) {
+  unlinkat(dirFd, (name + ".tmp").c_str(), 0);
 }
 
 }  // namespace store

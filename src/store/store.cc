@@ -1,9 +1,13 @@
 #include "store/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "store/codec.h"
 #include "store/disk.h"
@@ -24,17 +28,26 @@ void appKey(const Item& card, std::string* key) {
   *key += card.App;
 }
 
-// The blob file of a card for a form, or empty when the two would not name
-// a file inside the blobs folder.
-std::string blobPath(const std::string& dir, const std::string& id, const std::string& form) {
+// The name of a card's blob file for a form, or empty when the two would
+// not name a file inside the blobs folder.
+std::string blobName(const std::string& id, const std::string& form) {
   std::string name = id + "." + form;
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return "";
-  return dir + "/blobs/" + name;
+  return name;
+}
+
+std::string failure(const char* op, const std::string& path, int err) {
+  return std::string(op) + " " + path + ": " + strerror(err);
 }
 
 }  // namespace
 
-Store::Store(std::string dir) : dir(std::move(dir)) {}
+Store::Store(std::string dir, int dirFd) : dir(std::move(dir)), dirFd(dirFd) {}
+
+Store::~Store() {
+  if (blobsFd >= 0) close(blobsFd);
+  if (dirFd >= 0) close(dirFd);
+}
 
 std::unique_ptr<Store::Entry> Store::entry(Item card) {
   auto e = std::make_unique<Entry>();
@@ -93,33 +106,92 @@ Store::Entry* Store::findCopy(const std::string& kind, const std::string& sig) {
 }
 
 std::unique_ptr<Store> Store::Open(const std::string& dir, std::string* err) {
-  std::string e = makeDirs(dir + "/blobs");
-  if (!e.empty()) {
-    if (err != nullptr) *err = e;
+  std::string e;
+  auto failed = [err](std::string text) {
+    if (err != nullptr) *err = std::move(text);
     return nullptr;
+  };
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0 && errno == ENOENT) {
+    // A folder that is not there holds no history yet.
+    e = makeDirs(dir);
+    if (!e.empty()) return failed(e);
+    dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  std::unique_ptr<Store> s(new Store(dir));
-  MappedFile history(dir + "/history.json");
-  if (!history.data.empty()) {
-    // Each slice of cards goes straight into its entries: a list of every
-    // card as read, beside the entries, was tens of megabytes more of fresh
-    // memory at start.
-    std::vector<std::unique_ptr<Entry>> read;
-    decodeHistoryEach(history.data, history.slack,
-                      [&read](std::vector<Item>* batch, bool fromStart) {
-                        if (fromStart) read.clear();
-                        for (Item& card : *batch) read.push_back(entry(std::move(card)));
-                      });
-    s->lastStamp = read.size();
-    for (std::unique_ptr<Entry>& e : read) {
-      s->items.push_back(std::move(e));
-      s->items.back()->stamp = s->lastStamp - (s->items.size() - 1);
-      s->tally(s->items.back().get());
-    }
+  if (dirFd < 0) return failed(failure("open", dir, errno));
+  std::unique_ptr<Store> s(new Store(dir, dirFd));
+
+  // Everything is looked at before anything in the folder changes.
+  s->blobsFd = openIn(dirFd, dir, "blobs", O_DIRECTORY, &e);
+  if (!e.empty()) return failed(e);
+  std::string counts;
+  int stats = openIn(dirFd, dir, "stats.json", O_NONBLOCK, &e);
+  if (stats < 0 && errno == ELOOP) return failed(e);
+  bool countsRead = stats >= 0 && readAll(stats, &counts);
+  if (stats >= 0) close(stats);
+  int history = openIn(dirFd, dir, "history.json", O_NONBLOCK, &e);
+  if (!e.empty()) return failed(e);
+  if (history >= 0) {
+    e = s->readHistory(history);
+    close(history);
+    if (!e.empty()) return failed(e);
   }
-  std::string data;
-  if (readFile(dir + "/stats.json", &data)) s->days = decodeDays(data);
+  if (countsRead) s->days = decodeDays(counts);
+
+  if (s->blobsFd < 0) {
+    if (mkdirat(dirFd, "blobs", 0700) != 0 && errno != EEXIST)
+      return failed(failure("mkdir", dir + "/blobs", errno));
+    s->blobsFd = openIn(dirFd, dir, "blobs", O_DIRECTORY, &e);
+    if (s->blobsFd < 0) return failed(e.empty() ? dir + "/blobs could not be made" : e);
+  }
+  makeOwnerOnly(s->blobsFd);
+  // Left by a save that the end of the program cut short.
+  removeLeftover(dirFd, "history.json");
+  removeLeftover(dirFd, "stats.json");
   return s;
+}
+
+std::string Store::readHistory(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return dir + "/history.json is not a file";
+  MappedFile file(fd);
+  if (file.err != 0) return failure("read", dir + "/history.json", file.err);
+  // Each slice of cards goes straight into its entries: a list of every
+  // card as read, beside the entries, was tens of megabytes more of fresh
+  // memory at start.
+  std::vector<std::unique_ptr<Entry>> read;
+  bool whole = decodeHistoryEach(file.data, file.slack,
+                                 [&read](std::vector<Item>* batch, bool fromStart) {
+                                   if (fromStart) read.clear();
+                                   for (Item& card : *batch) read.push_back(entry(std::move(card)));
+                                 });
+  lastStamp = read.size();
+  for (std::unique_ptr<Entry>& card : read) {
+    items.push_back(std::move(card));
+    items.back()->stamp = lastStamp - (items.size() - 1);
+    tally(items.back().get());
+  }
+  if (whole) return "";
+  // The cards read are written to a new history.json at the next save.
+  dirty = true;
+  return keepAside();
+}
+
+std::string Store::keepAside() {
+  std::string stamp = idTime(unixSeconds(Now()));
+  stamp.insert(8, "-");
+  std::string name;
+  struct stat st;
+  for (int n = 1;; n++) {
+    name = "history.damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".json";
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
+    if (n == 1000) return "no free name to keep the damaged " + dir + "/history.json under";
+  }
+  if (renameat(dirFd, "history.json", dirFd, name.c_str()) != 0)
+    return "could not keep the damaged " + dir + "/history.json aside: " + strerror(errno);
+  fsync(dirFd);
+  damaged = name;
+  return "";
 }
 
 std::string Store::Save() {
@@ -162,8 +234,8 @@ std::string Store::Save() {
 
 void Store::removeBlobs(const Item& card) {
   auto remove = [&](const std::string& form) {
-    std::string path = blobPath(dir, card.ID, form);
-    if (!path.empty()) unlink(path.c_str());
+    std::string name = blobName(card.ID, form);
+    if (!name.empty()) unlinkat(blobsFd, name.c_str(), 0);
   };
   remove("png");
   for (const std::string& form : card.Rich) remove(form);
@@ -198,18 +270,30 @@ std::optional<Item> Store::Add(const Blobs& blobs, Item card) {
   card.TS = now;
   std::vector<std::string> written;
   for (const auto& [form, bytes] : blobs) {
-    std::string path = blobPath(dir, card.ID, form);
-    if (path.empty() || !writeFile(path, bytes, false).empty()) {
-      for (const std::string& p : written) unlink(p.c_str());
+    std::string name = blobName(card.ID, form);
+    if (name.empty() || !writeFileIn(blobsFd, name, bytes, false).empty()) {
+      for (const std::string& n : written) unlinkat(blobsFd, n.c_str(), 0);
       return std::nullopt;
     }
-    written.push_back(path);
+    written.push_back(name);
   }
   items.push_front(entry(std::move(card)));
   items.front()->stamp = ++lastStamp;
   tally(items.front().get());
   dirty = true;
   return items.front()->card;
+}
+
+int Store::OpenBlob(const std::string& id, const std::string& form) {
+  std::string name = blobName(id, form);
+  if (name.empty()) return -1;
+  int fd = openat(blobsFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 int64_t Store::find(const std::string& id) const {

@@ -74,10 +74,21 @@ std::string_view kindWords(const Item& card);
 
 class Store {
  public:
-  // Opens the store on the data folder: makes blobs/ (0700) and reads
-  // history.json and stats.json leniently. Null and an error when blobs/
-  // cannot be made.
+  // Opens the store on the data folder: reads history.json and stats.json
+  // leniently, makes blobs/ (0700) and removes the temporary files a save
+  // left. Files are taken inside the folder and no link there is followed.
+  // Null and an error, with nothing in the folder changed, when the folder
+  // or history.json exists but cannot be read, when a link stands for
+  // history.json, stats.json or blobs/, or when blobs/ cannot be made.
+  // A history.json that is not read whole is never written over: it is
+  // renamed to history.damaged-<local date and time>.json (see Damaged),
+  // the cards read around the damage are kept and saved at the next Save.
   static std::unique_ptr<Store> Open(const std::string& dir, std::string* err);
+  ~Store();
+
+  // The name of the file in the data folder that a damaged history.json
+  // was kept as by Open; empty when the history was read whole.
+  const std::string& Damaged() const { return damaged; }
 
   // Writes history.json and stats.json when something changed. Returns an
   // error text, empty on success. Each is written to a temporary file,
@@ -87,10 +98,14 @@ class Store {
   std::string Save();
 
   // Removes the files in blobs/ that belong to no card (left by a crash
-  // between writing a blob and the next save, or by a damaged history);
-  // returns how many. With no cards and a history.json that cannot be
-  // read, nothing is removed: a passing failure never costs the pictures.
+  // between writing a blob and the next save); returns how many. Nothing is
+  // removed while a damaged history is kept in the folder (history.damaged-
+  // ...): a hand repair of it needs its cards' pictures.
   int RemoveOrphans();
+
+  // A card's blob file for a form, opened for reading without following a
+  // link; -1 when it is missing or not a regular file.
+  int OpenBlob(const std::string& id, const std::string& form);
 
   // Adds a copy; a repeat moves the earlier card to the front. Nullopt when
   // a blob file could not be written (those written are removed again).
@@ -145,7 +160,13 @@ class Store {
     }
   };
 
-  explicit Store(std::string dir);
+  Store(std::string dir, int dirFd);
+  // Reads the cards of history.json, open as fd; a damaged one is kept
+  // aside. An error text, empty on success.
+  std::string readHistory(int fd);
+  // Renames the damaged history.json to a free name and notes it in
+  // damaged; an error text, empty on success.
+  std::string keepAside();
   bool change(const std::string& id, const std::function<void(Item&)>& edit);
   void removeBlobs(const Item& card);
   // keep with mu held by the caller.
@@ -167,6 +188,9 @@ class Store {
 
   std::mutex mu;
   std::string dir;
+  int dirFd = -1;    // the data folder, open for the store's life
+  int blobsFd = -1;  // its blobs folder
+  std::string damaged;
   // Front first; a deque, so that a card is put at the front in one step.
   std::deque<std::unique_ptr<Entry>> items;
   bool dirty = false;

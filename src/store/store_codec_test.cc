@@ -77,48 +77,67 @@ TEST(EncodeTest, ValidTextsAreWrittenAsJSONWritesThem) {
   }
 }
 
-TEST(DecodeHistory, TakesWhatCanBeRead) {
+TEST(DecodeHistory, TakesWhatCanBeReadAndSaysWhetherItWasWhole) {
   const std::string a = card("a"), b = card("b");
   const std::string deep(100000, '[');
   struct Case {
     const char* name;
     std::string file, want;
+    bool whole;
   } cases[] = {
-      {"null", "null", ""},
-      {"empty", "", ""},
-      {"not JSON", "hello", ""},
-      {"an object", "{" + a.substr(1), ""},
-      {"whole", "[" + a + "," + b + "]", a + b},
-      {"truncated in a card", "[" + a + "," + b.substr(0, 20), a},
-      {"truncated after a card", "[" + a + ",", a},
-      {"garbage after", "[" + a + "]x", a},
-      {"not objects", "[1,\"x\",null,true,[" + b + "]," + a + "]", a},
-      {"deep nesting", "[" + a + "," + deep, a},
-      {"deep nesting inside a card", "[" + a + R"(,{"id":"b","x":)" + deep, a},
+      {"null", "null", "", true},
+      {"empty", "", "", false},
+      {"blank", " \n", "", false},
+      {"not JSON", "hello", "", false},
+      {"an object", "{" + a.substr(1), "", false},
+      {"a number", "7", "", false},
+      {"whole", "[" + a + "," + b + "]", a + b, true},
+      {"empty array", "[]", "", true},
+      {"truncated in a card", "[" + a + "," + b.substr(0, 20), a, false},
+      {"truncated after a card", "[" + a + ",", a, false},
+      {"garbage after", "[" + a + "]x", a, false},
+      {"not objects", "[1,\"x\",null,true,[" + b + "]," + a + "]", a, false},
+      {"deep nesting", "[" + a + "," + deep, a, false},
+      {"deep nesting inside a card", "[" + a + R"(,{"id":"b","x":)" + deep, a, false},
       {"letter case and unknown keys",
        R"([{"ID":"a","Kind":"text","TEXT":"t","Ts":1,"sIG":"s","more":{"id":"x","a":[1,{"b":2}]}}])",
-       card("a", "t")},
+       card("a", "t"), true},
+      {"null members", R"([{"id":"a","kind":"text","text":null,"files":null,"ts":1,"sig":"s"}])",
+       card("a"), true},
       {"members of the wrong type",
        R"([{"id":"a","kind":"text","text":5,"files":"f","w":1.5,"h":true,"rich":{"x":1},)"
        R"("shot":"yes","app":[],"bundle":null,"ts":1,"pinned":1,"board":{},"uses":"2","sig":"s"}])",
-       card("a")},
+       card("a"), false},
+      {"each member of the wrong type", R"([{"id":"a","kind":"text","ts":"1","sig":"s"}])",
+       R"({"id":"a","kind":"text","ts":0,"sig":"s"})", false},
       {"lists skip what is not text",
        R"([{"id":"a","kind":"text","files":["p",1,["q"],{"r":"s"},null,"t"],"ts":1,"sig":"s"}])",
-       R"({"id":"a","kind":"text","files":["p","t"],"ts":1,"sig":"s"})"},
+       R"({"id":"a","kind":"text","files":["p","t"],"ts":1,"sig":"s"})", false},
       {"a repeated key replaces",
        R"([{"id":"a","kind":"text","text":"x","files":["p"],"text":"y","files":["q"],"ts":1,"sig":"s"}])",
-       R"({"id":"a","kind":"text","text":"y","files":["q"],"ts":1,"sig":"s"})"},
+       R"({"id":"a","kind":"text","text":"y","files":["q"],"ts":1,"sig":"s"})", true},
       {"huge numbers",
        R"([{"id":"a","kind":"text","w":18446744073709551615,"h":99999999999999999999999,)"
        R"("uses":9223372036854775807,"ts":-9223372036854775808,"sig":"s"}])",
-       R"({"id":"a","kind":"text","ts":-9223372036854775808,"uses":9223372036854775807,"sig":"s"})"},
-      {"a number too large for a double", "[" + a + R"(,{"id":"b","w":1e400}])", a},
+       R"({"id":"a","kind":"text","ts":-9223372036854775808,"uses":9223372036854775807,"sig":"s"})",
+       false},
+      {"a number too large for a double", "[" + a + R"(,{"id":"b","w":1e400}])", a, false},
       {"invalid UTF-8", "[" + card("a", "x\xFFy\xC3") + "," + b + "]",
-       card("a", "x\xEF\xBF\xBDy\xEF\xBF\xBD") + b},
-      {"NUL byte", "[" + a + "," + card("b", std::string("x\0y", 3)) + "]", a},
-      {"NUL byte between", "[" + a + std::string(1, '\0') + "," + b + "]", a},
+       card("a", "x\xEF\xBF\xBDy\xEF\xBF\xBD") + b, false},
+      // After damage, reading goes on at the next card's start.
+      {"NUL byte in a card", "[" + a + "," + card("b", std::string("x\0y", 3)) + "," + card("c") + "]",
+       a + card("c"), false},
+      {"NUL byte between", "[" + a + std::string(1, '\0') + "," + b + "]", a + b, false},
+      {"a quote lost", "[" + a + "," + R"({"id":"b,"kind":"text","ts":1,"sig":"s"},)" + card("c") + "]",
+       a + card("c"), false},
+      {"two faults", "[" + a + ",}," + b + ",{{," + card("c") + "]", a + b + card("c"), false},
+      {"no array around", a + "," + b + "]", a + b, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(encode(decodeHistory(c.file)), c.want) << c.name;
+  for (const Case& c : cases) {
+    bool whole = !c.whole;
+    EXPECT_EQ(encode(decodeHistory(c.file, 0, &whole)), c.want) << c.name;
+    EXPECT_EQ(whole, c.whole) << c.name;
+  }
 }
 
 // Random history files of every shape the lenient rules speak of: keys in
@@ -209,7 +228,10 @@ TEST(DecodeHistory, FastReaderAgreesWithLenientReader) {
   for (int round = 0; round < 4000; round++) {
     std::string file = maker.history();
     if (round % 2 == 1) file = maker.damaged(file);
-    ASSERT_EQ(encode(decodeHistory(file)), encode(decodeHistoryLeniently(file))) << file;
+    bool fast = false, lenient = true;
+    ASSERT_EQ(encode(decodeHistory(file, 0, &fast)), encode(decodeHistoryLeniently(file, &lenient)))
+        << file;
+    ASSERT_EQ(fast, lenient) << file;
   }
   // A file of the store's own writing, read with and without room behind
   // it.
@@ -283,32 +305,20 @@ TEST(DecodeDays, TakesWhatCanBeRead) {
   for (const Case& c : cases) EXPECT_EQ(encodeDays(decodeDays(c.file)), c.want) << c.name;
 }
 
-TEST_F(StoreTest, DamagedFilesStillOpen) {
+TEST_F(StoreTest, DamagedCountsStillOpen) {
   struct Case {
     const char* name;
     std::function<void()> damage;
-    int64_t cards, copies;
+    int64_t copies;
   } cases[] = {
-      {"missing", [] {}, 0, 0},
-      {"folders in place of the files",
-       [&] {
-         std::filesystem::create_directories(path("history.json/x"));
-         std::filesystem::create_directories(path("stats.json"));
-       },
-       0, 0},
-      {"truncated",
-       [&] {
-         write("history.json", "[" + card("a") + ",{\"id\":\"b\"");
-         write("stats.json", R"({"2025-01-31":[4,0],"2025-01-30":)");
-       },
-       1, 4},
+      {"missing", [] {}, 0},
+      {"a folder in place of the file", [&] { std::filesystem::create_directories(path("stats.json")); }, 0},
+      {"truncated", [&] { write("stats.json", R"({"2025-01-31":[4,0],"2025-01-30":)"); }, 4},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all(path("history.json"));
     std::filesystem::remove_all(path("stats.json"));
     c.damage();
     reopen();
-    EXPECT_EQ(s->Count().first, c.cards) << c.name;
     EXPECT_EQ(s->Stats().CopiedAll, c.copies) << c.name;
     EXPECT_FALSE(changed()) << c.name;
   }

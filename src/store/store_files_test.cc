@@ -262,19 +262,5 @@ TEST_F(StoreTest, RemoveOrphansKeepsEveryFileACardNames) {
   EXPECT_EQ(s->RemoveOrphans(), 0);
 }
 
-TEST_F(StoreTest, RemoveOrphansSparesBlobsWhenTheHistoryCannotBeRead) {
-  write("blobs/20250101000000-deadbeef.png", "a picture");
-  // A folder in the history's place cannot be read: nothing is removed.
-  std::filesystem::create_directory(path("history.json"));
-  reopen();
-  EXPECT_EQ(s->RemoveOrphans(), 0);
-  EXPECT_TRUE(exists("blobs/20250101000000-deadbeef.png"));
-  // A damaged history is read as no cards: its blobs go.
-  std::filesystem::remove(path("history.json"));
-  write("history.json", "[{\"id\":");
-  reopen();
-  EXPECT_EQ(s->RemoveOrphans(), 1);
-}
-
 }  // namespace
 }  // namespace store

@@ -81,6 +81,7 @@ async function call(kind, fields, wanted) {
     return { ok: false };
   }
   if (reply.state && typeof reply.state === 'object') S = reply.state;
+  showWarnings();
   if (reply.msg && shown) notice(reply.msg, reply.ok === false);
   return reply;
 }
@@ -89,6 +90,27 @@ const noticeEl = el('div');
 noticeEl.id = 'notice';
 noticeEl.setAttribute('role', 'status');
 noticeEl.hidden = true;
+// What the core says about the keeping of the user's data (a save that
+// fails, a damaged history kept aside): shown for as long as it holds,
+// unless the user hides it; a change of what it says shows it again.
+const warningsEl = el('div');
+warningsEl.id = 'warnings';
+warningsEl.setAttribute('role', 'alert');
+warningsEl.hidden = true;
+let warningsShown = '';
+let warningsHidden = '';
+function showWarnings() {
+  const list = S && Array.isArray(S.warnings) ? S.warnings.filter((w) => typeof w === 'string') : [];
+  const text = list.join('\n');
+  warningsEl.hidden = !list.length || text === warningsHidden;
+  if (warningsEl.hidden || text === warningsShown) return;
+  warningsShown = text;
+  const close = el('button', 'close', '×');
+  close.title = 'Hide';
+  close.onclick = () => { warningsHidden = text; warningsEl.hidden = true; };
+  warningsEl.replaceChildren(...list.map((w) => el('p', '', w)), close);
+}
+
 let noticeTimer = 0;
 function notice(text, error) {
   noticeEl.textContent = text;

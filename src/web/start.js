@@ -1,6 +1,6 @@
 // Draws the view the address names: the panel, or the settings window.
 
-document.body.append(noticeEl);
+document.body.append(noticeEl, warningsEl);
 if (VIEW === 'panel') {
   buildPanel();
   applyLook();

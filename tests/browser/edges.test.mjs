@@ -188,3 +188,29 @@ test('a board name holds 30 characters, emoji included', async () => {
   await waitFor(async () => ((await api(env.app, 'state')).state.settings.boards || []).includes('🍎'.repeat(30)));
   await page.close();
 });
+
+test('what the core says about keeping the data stays in view while it holds, unless hidden', async () => {
+  const failing = 'Vantory cannot save your history (write history.json.tmp: No space left on device). It keeps trying.';
+  const damaged = 'Vantory could not read all of its history: the file was damaged.';
+  let warnings = [failing];
+  const page = await panel(0, (kind, body, reply) => ({ ...reply, state: { ...reply.state, warnings } }));
+  const shown = () => page.$eval('#warnings', (e) => (e.hidden ? '' : [...e.querySelectorAll('p')].map((p) => p.textContent).join('|')));
+  // Each step: what the core says, what the page then shows.
+  const refresh = async (want) => {
+    await page.evaluate(() => window.cbRefresh());
+    await page.waitForFunction((want) => {
+      const e = document.querySelector('#warnings');
+      return (e.hidden ? '' : [...e.querySelectorAll('p')].map((p) => p.textContent).join('|')) === want;
+    }, want);
+  };
+  assert.equal(await shown(), failing);
+  await refresh(failing);  // stays through later replies
+  await page.click('#warnings .close');
+  assert.equal(await shown(), '');
+  await refresh('');  // hidden while it says the same
+  warnings = [damaged, failing];
+  await refresh(`${damaged}|${failing}`);  // something new shows again
+  warnings = null;
+  await refresh('');  // gone once it no longer holds
+  await page.close();
+});

@@ -132,6 +132,21 @@ test('1,020 slow clients under a limit of 1,024 files: the API answers and savin
   }
 });
 
+test('when no more threads can be made, new requests are answered later, not cut off', async (t) => {
+  if (process.getuid() !== 0) return t.skip('needs root, to run the program as a user of its own under a thread limit');
+  // A user with no other processes, so that the limit counts the program's
+  // threads alone: a few of its own and about 30 for connections.
+  const limited = await start({ user: 61000 + (process.pid % 1000), launcher: ['prlimit', '--nproc=40:40'] });
+  const flood = [];
+  try {
+    for (let i = 0; i < 120; i++) flood.push(await connect(limited));
+    for (let i = 0; i < 5; i++) assert.equal((await api(limited, 'state')).ok, true);
+  } finally {
+    for (const s of flood) s.destroy();
+    await limited.stop();
+  }
+});
+
 test('request heads are bounded in lines and length', async () => {
   const base = rss();
   const start_ = `GET /api/state HTTP/1.1\r\nHost: ${app.addr}\r\nX-VYR-Key: ${KEY}\r\n`;
@@ -187,6 +202,33 @@ test('a NUL byte anywhere in the request line or a header, or a folded header, i
     assert.deepEqual(statusesOf(out), [status], `${what}: ${out.slice(0, 80)}`);
   }
   await stateAnswers();
+});
+
+test('a body framed two ways, or in a coding the server does not know, is refused and its connection closed', async () => {
+  const head = (extra) => `POST /api/do HTTP/1.1\r\nHost: ${app.addr}\r\nX-VYR-Key: ${KEY}\r\n${extra}\r\n`;
+  // Each is followed by what would be a request of its own if the body
+  // were read the other way.
+  const body = '{"what":"testAdd","word":"smuggled"}';
+  const next = `GET /api/nothing HTTP/1.1\r\nHost: ${app.addr}\r\nX-VYR-Key: ${KEY}\r\n\r\n`;
+  const chunk = `${body.length.toString(16)}\r\n${body}\r\n0\r\n\r\n`;
+  for (const [what, text] of [
+    ['a coding and a length', head('Transfer-Encoding: chunked\r\nContent-Length: 0\r\n') + chunk + next],
+    ['a length and a coding', head(`Content-Length: ${body.length}\r\nTransfer-Encoding: chunked\r\n`) + chunk + next],
+    ['two different lengths', head(`Content-Length: 0\r\nContent-Length: ${body.length}\r\n`) + body + next],
+    ['a coding it does not know', head('Transfer-Encoding: gzip\r\n') + body + next],
+    ['two codings', head('Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n') + chunk + next],
+  ]) {
+    const began = Date.now();
+    const out = await exchange(text);
+    assert.deepEqual(statusesOf(out), [400], `${what}: ${out.slice(0, 120)}`);
+    assert.match(out, /\r\nConnection: close\r\n/i, what);
+    assert.ok(Date.now() - began < 3000, `${what}: closed after ${Date.now() - began} ms`);
+  }
+  // The same length twice is one length.
+  const same = await exchange(head(`Content-Length: ${body.length}\r\nContent-Length: ${body.length}\r\nConnection: close\r\n`).replace('/api/do', '/api/state') + body);
+  assert.deepEqual(statusesOf(same), [200]);
+  const { items } = await api(app, 'list', { q: 'smuggled' });
+  assert.deepEqual(items, []);
 });
 
 test('pipelined requests are all answered, in order', async () => {

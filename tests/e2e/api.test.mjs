@@ -29,7 +29,7 @@ test('the snapshot carries the constants, the lists and the counts', async () =>
   assert.equal(typeof state.support, 'string');
   assert.deepEqual(Object.keys(state), ['app', 'version', 'support', 'settings', 'shortcuts', 'shortcut',
     'trusted', 'desktop', 'login', 'collecting', 'stackLeft', 'total', 'pinnedN', 'apps', 'stats', 'aiReady', 'aiWhy',
-    'aiActions', 'aiLangs', 'tools', 'top']);
+    'aiActions', 'aiLangs', 'tools', 'top', 'warnings']);
   assert.equal(state.desktop, 'mac');  // the simulated backend speaks the Mac's words
   assert.equal(state.shortcuts.length, 14);
   for (const s of state.shortcuts) assert.deepEqual(Object.keys(s), ['code', 'label']);
@@ -42,6 +42,7 @@ test('the snapshot carries the constants, the lists and the counts', async () =>
   assert.equal(state.settings.hotkey, 'backtick');
   assert.equal(state.apps, null);
   assert.equal(state.top, null);
+  assert.equal(state.warnings, null);
   assert.deepEqual([state.total, state.pinnedN, state.stackLeft, state.collecting], [0, 0, 0, false]);
 
   const a = await add('first', 'Alpha');

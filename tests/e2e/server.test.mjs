@@ -41,6 +41,8 @@ test('page, picture and API requests are let in only with the key and the exact 
     ['page, later k does not', { path: `/?k=wrong&k=${KEY}` }, 403, NA],
     ['page without key', { path: '/' }, 403, NA],
     ['page, key in capitals', { path: `/?k=${KEY.toUpperCase()}` }, 403, NA],
+    ['page, key named K', { path: `/?K=${KEY}` }, 403, NA],
+    ['picture, key named K', { path: `/img/20240101120000-abcdef12?K=${KEY}` }, 403, NA],
     ['page, key one short', { path: `/?k=${KEY.slice(0, -1)}` }, 403, NA],
     ['page, key in header only', { path: '/', headers: api_ }, 403, NA],
     ['page on localhost', { path: `/?k=${KEY}`, headers: { Host: `localhost:${port}` } }, 403, NA],
