@@ -153,7 +153,7 @@ namespace {
 // The file that starts the program at login, and its text and mode.
 std::string itemPath() { return autostartPath(); }
 std::string itemText(const std::string& program) { return autostartEntry(program); }
-const mode_t kItemMode = 0600;
+const mode_t kItemMode = 0644;  // as desktop entries are
 
 }  // namespace
 

@@ -95,7 +95,7 @@ TEST_F(LoginTest, SwitchingOnAndOffWritesAndRemovesTheEntry) {
     EXPECT_EQ(readFile(path), autostartEntry(std::string(self, static_cast<size_t>(n))));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
   }
   EXPECT_EQ(std::filesystem::directory_iterator(dir + "/config/autostart")->path(), path);
   for (int i = 0; i < 2; i++) {

@@ -46,9 +46,21 @@ bool pictureFile(const std::string& path) {
   return false;
 }
 
+// Spreadsheets by application id: the Mac's bundle ids, and on Linux the
+// desktop ids (or, without a desktop entry, window classes) of native,
+// Flatpak and Snap installs.
+const char* const kSpreadsheets[] = {"com.microsoft.Excel", "com.apple.iWork.Numbers",
+                                     "libreoffice-calc",    "libreoffice_calc",
+                                     "gnumeric",            "org.gnome.Gnumeric",
+                                     "org.kde.calligrasheets"};
+const char* const kSpreadsheetPrefixes[] = {"org.libreoffice", "org.openoffice"};
+
 bool fromSpreadsheet(const std::string& app) {
-  return app == "com.microsoft.Excel" || app == "com.apple.iWork.Numbers" ||
-         app.rfind("org.libreoffice", 0) == 0 || app.rfind("org.openoffice", 0) == 0;
+  for (const char* id : kSpreadsheets)
+    if (app == id) return true;
+  for (const char* prefix : kSpreadsheetPrefixes)
+    if (app.rfind(prefix, 0) == 0) return true;
+  return false;
 }
 
 bool holdsTable(const std::string* html) {
@@ -95,8 +107,12 @@ void readContent(const platform::Copy& copy, const platform::Application& app, i
     picture.png = *png;
     std::string unused;
     pngFromBytes(picture.png, &unused, &picture.width, &picture.height);
-  } else if (const std::string* tiff = formOf(copy, platform::kTIFF)) {
-    pngFromBytes(*tiff, &picture.png, &picture.width, &picture.height);
+  } else {
+    // Any other picture is turned into PNG.
+    for (const platform::Form& form : copy.forms)
+      if (form.type.rfind("image/", 0) == 0 &&
+          pngFromBytes(form.bytes, &picture.png, &picture.width, &picture.height))
+        break;
   }
   int32_t cells = CB_MARK_NONE;
   if (text && !text->empty()) {

@@ -12,7 +12,10 @@
 // does it become the snapshot and a copy to report, so the snapshot always
 // holds one copy whole. An owner that does not answer within the deadline
 // loses that copy. A password manager's mark that cannot be read is taken
-// for a secret. Our own writes are reported as ours and never read back.
+// for a secret, and so is a copy that offers one of the marks of secrets
+// as a target. Of the pictures offered only the first in our order is
+// read, each picture form named by its own MIME type; GNOME's copied files
+// are read as a URI list when no URI list is offered. Our own writes are reported as ours and never read back.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -34,7 +37,8 @@ extern const char* const kPasswordHintSecret;
 // The form of copied files that GNOME's file manager pastes from.
 extern const char* const kGnomeFiles;
 
-// The forms (MIME types of the platform layer) read from a copy, in order.
+// The forms (MIME types of the platform layer, and each picture type the
+// picture module decodes) read from a copy, in order.
 const std::vector<std::string>& readableTypes();
 // The targets that carry a form, the preferred one first.
 const std::vector<std::string>& targetsOf(const std::string& type);

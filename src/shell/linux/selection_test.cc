@@ -115,6 +115,47 @@ TEST(Selection, ReadsEachFormOnceItsOwnerAnswered) {
        {{plain, "hunter2"}},
        true,
        false},
+      {"text offered only as text/plain",
+       {owner(Owner::kOther, "targets"), targets({"TARGETS", "text/plain"}, "fetch text/plain"),
+        got("plain", "saves report")},
+       {{plain, "plain"}},
+       false,
+       true},
+      {"a JPEG alone, under its own type",
+       {owner(Owner::kOther, "targets"), targets({"image/jpeg"}, "fetch image/jpeg"),
+        got("jpeg bytes", "saves report")},
+       {{"image/jpeg", "jpeg bytes"}},
+       false,
+       true},
+      {"of several pictures only the preferred one",
+       {owner(Owner::kOther, "targets"),
+        targets({"image/bmp", "image/jpeg", "image/tiff", "image/png"}, "fetch image/png"),
+        got("png bytes", "saves report")},
+       {{platform::kPNG, "png bytes"}},
+       false,
+       true},
+      {"a mark of secrets offered as a target",
+       {owner(Owner::kOther, "targets"),
+        targets({"UTF8_STRING", "org.nspasteboard.ConcealedType"}, "fetch UTF8_STRING"),
+        got("hunter2", "saves report")},
+       {{plain, "hunter2"}},
+       true,
+       false},
+      {"a mark of secrets wins over a hint that says public",
+       {owner(Owner::kOther, "targets"),
+        targets({"com.agilebits.onepassword", "x-kde-passwordManagerHint", "UTF8_STRING"},
+                "fetch x-kde-passwordManagerHint"),
+        got("public", "fetch UTF8_STRING"), got("hunter2", "saves report")},
+       {{plain, "hunter2"}},
+       true,
+       false},
+      {"GNOME's copied files alone become a URI list",
+       {owner(Owner::kOther, "targets"),
+        targets({"x-special/gnome-copied-files"}, "fetch x-special/gnome-copied-files"),
+        got("copy\nfile:///a\nfile:///b%20c", "saves report")},
+       {{platform::kURIList, "file:///a\r\nfile:///b%20c\r\n"}},
+       false,
+       true},
       {"nothing readable is an empty copy",
        {owner(Owner::kOther, "targets"), targets({"TARGETS", "application/x-other"}, "saves report")},
        {},
@@ -218,7 +259,8 @@ TEST(Selection, ServesEveryTargetOfEachForm) {
   content.forms[platform::kHTML] = "<i>words</i>";
   content.forms[platform::kURIList] = "# files\r\nfile:///a\r\nfile:///b%20c\r\n";
   EXPECT_EQ(targetsServed(content),
-            (std::vector<std::string>{"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT",
+            (std::vector<std::string>{"UTF8_STRING", "text/plain;charset=utf-8", "text/plain",
+                                      "STRING", "TEXT",
                                       "text/html", "text/uri-list",
                                       "x-special/gnome-copied-files"}));
   struct Case {
@@ -229,6 +271,7 @@ TEST(Selection, ServesEveryTargetOfEachForm) {
       {"UTF8_STRING", true, "words"},
       {"STRING", true, "words"},
       {"text/plain;charset=utf-8", true, "words"},
+      {"text/plain", true, "words"},
       {"text/html", true, "<i>words</i>"},
       {"text/uri-list", true, "# files\r\nfile:///a\r\nfile:///b%20c\r\n"},
       {"x-special/gnome-copied-files", true, "copy\nfile:///a\nfile:///b%20c"},
@@ -242,6 +285,10 @@ TEST(Selection, ServesEveryTargetOfEachForm) {
     EXPECT_EQ(bytes, c.bytes) << c.target;
   }
   EXPECT_TRUE(targetsServed(Content()).empty());
+  // A picture read in another form than PNG is served in that form.
+  Content jpeg;
+  jpeg.forms["image/jpeg"] = "jpeg bytes";
+  EXPECT_EQ(targetsServed(jpeg), std::vector<std::string>{"image/jpeg"});
   for (const char* text : {"UTF8_STRING", "STRING", "TEXT"}) EXPECT_TRUE(textTarget(text)) << text;
   for (const char* raw : {"text/plain;charset=utf-8", "text/html", "image/png"})
     EXPECT_FALSE(textTarget(raw)) << raw;

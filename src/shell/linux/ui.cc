@@ -80,6 +80,9 @@ bool isOurs(::Window x) {
   return false;
 }
 
+// The menu tag of Quit, which saves the history first.
+const int32_t kQuitTag = 9;
+
 // --- Saved places ---
 
 nlohmann::json readPlaces() {
@@ -164,6 +167,24 @@ bool holdsFocus(GtkWidget* widget) {
   }
   gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   return inside;
+}
+
+// The settings window's own keys, before its page sees them: Ctrl+W closes
+// it, Ctrl+Q quits, as in any window of the desktop.
+gboolean onWindowKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  GdkModifierType mods = static_cast<GdkModifierType>(
+      event->state & gtk_accelerator_get_default_mod_mask());
+  if (mods != GDK_CONTROL_MASK) return FALSE;
+  switch (gdk_keyval_to_lower(event->keyval)) {
+    case GDK_KEY_w:
+      hide(windowOf(data));
+      return TRUE;
+    case GDK_KEY_q:
+      platform::rowPicked(kQuitTag);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
@@ -341,6 +362,7 @@ class GtkWindows : public platform::Windows {
     g_signal_connect(widget, "delete-event", G_CALLBACK(onDelete), data);
     g_signal_connect(widget, "configure-event", G_CALLBACK(onConfigure), data);
     g_signal_connect(widget, "notify::is-active", G_CALLBACK(onActiveChanged), data);
+    if (!panel) g_signal_connect(widget, "key-press-event", G_CALLBACK(onWindowKey), data);
     place(which, look.frame);
     if (!win.placeName.empty()) restorePlace(win);
 
