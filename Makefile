@@ -22,7 +22,7 @@ DEB_PACKAGES = build-essential cmake pkg-config ccache \
   chromium \
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
   libx11-dev libx11-xcb-dev libxfixes-dev libxtst-dev libxi-dev \
-  xvfb openbox dbus xclip xdotool \
+  xvfb openbox dbus dbus-daemon libglib2.0-bin x11-utils xclip xdotool xterm stterm \
   sway xwayland wl-clipboard libwayland-dev libxkbcommon-dev libgtk-layer-shell-dev wayland-protocols \
   clang libclang-rt-14-dev
 

@@ -67,7 +67,10 @@ void onClip(State& state, Clip clip) {
   if (excluded(state, clip.appBundle)) return;
   if (clip.mark == CB_MARK_CELLS && cellsAsText) return;
   // Only a copy that passed the rules above uses up the flag.
-  if (state.ignoreNext.exchange(0) != 0) return;
+  if (state.ignoreNext.exchange(0) != 0) {
+    refreshMenu(state);
+    return;
+  }
 
   store::Item card;
   store::Blobs blobs;

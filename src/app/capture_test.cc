@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core.h"
+#include "app/menu.h"
 #include "app/test_support.h"
 #include "bridge.h"
 #include "shell/sim/sim.h"
@@ -177,6 +178,23 @@ TEST_F(CaptureTest, IgnoreNextIsUsedByTheFirstCopyThatPassesTheRules) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Kind, "image");
   EXPECT_EQ(state.ignoreNext.load(), 0);
+}
+
+// On a Linux desktop the menu marks "Ignore the next copy" until a copy
+// uses it; the Mac's menu keeps its title.
+TEST_F(CaptureTest, IgnoreNextIsMarkedInTheMenuWhileArmed) {
+  for (bool linux : {true, false}) {
+    SCOPED_TRACE(linux ? "linux" : "mac");
+    state.desktopBackend = linux;
+    onMenu(state, CB_TAG_IGNORE);
+    sim::drainMainQueue();
+    EXPECT_EQ(sim::menuTitles()[CB_TAG_IGNORE],
+              linux ? "✓ Ignore the next copy" : "Ignore the next copy");
+    onClip(state, text(linux ? "ignored on linux" : "ignored on the mac"));
+    sim::drainMainQueue();
+    EXPECT_EQ(sim::menuTitles()[CB_TAG_IGNORE], "Ignore the next copy");
+  }
+  EXPECT_TRUE(cards().empty());
 }
 
 TEST_F(CaptureTest, PausingIsSavedAndShownInTheMenu) {

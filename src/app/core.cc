@@ -16,6 +16,7 @@
 #include "app/heap.h"
 #include "app/instance.h"
 #include "app/keeping.h"
+#include "app/words.h"
 #include "store/disk.h"
 
 namespace app {
@@ -75,7 +76,7 @@ std::string initData(State& state, bool* running) {
     return running ? "" : "another Vantory runs on this folder";
   }
 
-  state.settings = Settings();
+  state.settings = settingsFor(desktopName(state));
   int folder = open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return dataDir + ": " + std::strerror(errno);
   std::string text;

@@ -21,11 +21,15 @@ const int32_t kBoardMods = CB_MOD_CONTROL | CB_MOD_OPTION;
 // Key codes of the digits 1 to 9.
 const int32_t kDigitKeys[9] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
 
-// The choice with that code, or the first.
+// The choice with that code; for a code not offered here, the desktop's
+// default choice, else the first.
 const shortcut& choice(const State& state, const std::string& code) {
   const std::vector<shortcut>& list = shortcuts(state);
   for (const auto& s : list)
     if (s.Code == code) return s;
+  std::string fallback = settingsFor(desktopName(state)).Hotkey;
+  for (const auto& s : list)
+    if (s.Code == fallback) return s;
   return list.front();
 }
 
@@ -37,18 +41,23 @@ bool mayStandAlone(int64_t key) {
 
 // The choices with the labels of one words table.
 std::vector<shortcut> labelledChoices(const Words& w) {
+  // Alt+Tab is the window manager's on every Linux desktop.
   static const struct {
     const char* code;
     int32_t key, mods;
+    bool macOnly;
   } kChoices[] = {
-      {"backtick", 50, 0},          {"opt_tab", 48, 4},   {"shift_cmd_v", 9, 3},
-      {"opt_cmd_v", 9, 5},          {"ctrl_cmd_c", 8, 9}, {"ctrl_opt_v", 9, 12},
-      {"opt_v", 9, 4},              {"opt_space", 49, 4}, {"ctrl_space", 49, 8},
-      {"f5", 96, 0},                {"dbl_ctrl", kDoubleTap, 8}, {"dbl_opt", kDoubleTap, 4},
-      {"dbl_cmd", kDoubleTap, 1},   {"dbl_shift", kDoubleTap, 2},
+      {"backtick", 50, 0, false},        {"opt_tab", 48, 4, true},
+      {"shift_cmd_v", 9, 3, false},      {"opt_cmd_v", 9, 5, false},
+      {"ctrl_cmd_c", 8, 9, false},       {"ctrl_opt_v", 9, 12, false},
+      {"opt_v", 9, 4, false},            {"opt_space", 49, 4, false},
+      {"ctrl_space", 49, 8, false},      {"f5", 96, 0, false},
+      {"dbl_ctrl", kDoubleTap, 8, false}, {"dbl_opt", kDoubleTap, 4, false},
+      {"dbl_cmd", kDoubleTap, 1, false}, {"dbl_shift", kDoubleTap, 2, false},
   };
   std::vector<shortcut> list;
   for (const auto& c : kChoices) {
+    if (c.macOnly && !w.desktop.empty() && w.desktop != "mac") continue;
     auto label = w.labels.find(c.code);
     list.push_back({c.code, label != w.labels.end() ? label->second : "", c.key, c.mods});
   }

@@ -63,6 +63,39 @@ TEST_F(HotkeysTest, RegistersTheChosenShortcutStackAndBoards) {
   }
 }
 
+// On a Linux desktop the default is Shift+Super+V, Alt+Tab (the window
+// manager's) is not offered, and a code not offered acts as the default.
+TEST_F(HotkeysTest, ALinuxDesktopHasItsOwnDefaultAndChoices) {
+  state.desktopBackend = true;
+  Settings fresh = settingsFor("linux");
+  EXPECT_EQ(fresh.Hotkey, "shift_cmd_v");
+  for (const shortcut& s : shortcuts(state)) EXPECT_NE(s.Code, "opt_tab");
+  const std::pair<const char*, Table> cases[] = {
+      {"shift_cmd_v", {{1, {9, 3}}, {2, {9, 9}}}},
+      {"opt_tab", {{1, {9, 3}}, {2, {9, 9}}}},
+      {"gone", {{1, {9, 3}}, {2, {9, 9}}}},
+      {"backtick", {{1, {50, 0}}, {2, {9, 9}}}},
+  };
+  for (const auto& [hotkey, table] : cases) {
+    SCOPED_TRACE(hotkey);
+    sim::reset();
+    choose(hotkey);
+    EXPECT_TRUE(applyHotkeys(state));
+    sim::drainMainQueue();
+    EXPECT_EQ(registered(), table);
+  }
+  EXPECT_EQ(settingsFor("mac").Hotkey, "backtick");
+  // The excluded password managers are the desktop's own.
+  auto excludes = [](const Settings& s, const std::string& id) {
+    for (const ExcludedApp& app : s.Excluded)
+      if (app.Bundle == id) return true;
+    return false;
+  };
+  EXPECT_TRUE(excludes(fresh, "org.keepassxc.KeePassXC"));
+  EXPECT_FALSE(excludes(fresh, "com.apple.keychainaccess"));
+  EXPECT_TRUE(excludes(settingsFor("mac"), "com.apple.keychainaccess"));
+}
+
 TEST_F(HotkeysTest, LaterApplyReplacesEarlierRegistrations) {
   choose("ctrl_space", {}, {"A", "B", "C"});
   applyHotkeys(state);

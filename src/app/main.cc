@@ -15,6 +15,7 @@
 #include "app/signals.h"
 #include "bridge.h"
 #include "server/server.h"
+#include "app/words.h"
 #include "shell/ai/cbai.h"
 #include "shell/desktop.h"
 #include "version.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     std::lock_guard<std::mutex> lock(state.appLock);
     return cbai::ServerChoice{state.settings.AIServer, state.settings.AIModel};
   });
+  cbai::setNotReady(app::words(state).aiNotReady);
   std::string address = server::startServer(state, &err);
   if (!err.empty()) {
     app::platAlert("Could not start: " + err);

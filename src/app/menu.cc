@@ -91,6 +91,9 @@ void refreshMenu(State& state) {
     count = state.pasteStack.size();
   }
   platMenuTitle(CB_TAG_PAUSE, paused ? "Resume" : "Pause");
+  // Marked while it waits for the copy, where the desktop shows a mark.
+  platMenuTitle(CB_TAG_IGNORE,
+                state.ignoreNext.load() != 0 ? words(state).ignoreArmed : "Ignore the next copy");
   std::string stackTitle;
   if (isCollecting)
     stackTitle = countTitle(state, "Stop collecting (%d in the stack, %s pastes the next)", count);
@@ -138,6 +141,7 @@ void onMenu(State& state, int32_t tag) {
     }
     case CB_TAG_IGNORE:
       state.ignoreNext.store(1);
+      refreshMenu(state);
       break;
     case CB_TAG_COLLECT:
       toggleCollect(state);

@@ -285,6 +285,29 @@ Settings::Settings() {
   }
 }
 
+Settings settingsFor(const std::string& desktop) {
+  Settings s;
+  if (desktop != "linux") return s;
+  // A shortcut no program types; the backtick key alone stays a choice.
+  s.Hotkey = "shift_cmd_v";
+  // Password managers by their desktop ids, and by their window classes
+  // where no desktop entry names them.
+  s.Excluded = {
+      {"org.keepassxc.KeePassXC", "KeePassXC"},
+      {"keepassxc", "KeePassXC"},
+      {"keepass2", "KeePass 2"},
+      {"org.gnome.seahorse.Application", "Passwords and Keys"},
+      {"org.gnome.World.Secrets", "Secrets"},
+      {"org.kde.kwalletmanager5", "KWalletManager"},
+      {"org.kde.kwalletmanager", "KWalletManager"},
+      {"bitwarden", "Bitwarden"},
+      {"com.bitwarden.desktop", "Bitwarden"},
+      {"1password", "1Password"},
+      {"qtpass", "QtPass"},
+  };
+  return s;
+}
+
 std::string encodeSettings(const Settings& s) {
   using ordered = nlohmann::ordered_json;
   ordered j;

@@ -52,6 +52,11 @@ struct Settings {
   std::string AIModel;
 };
 
+// A new record for the desktop that runs ("mac" or "linux"): the table's
+// defaults, with the history shortcut and the excluded password managers
+// of a Linux desktop there.
+Settings settingsFor(const std::string& desktop);
+
 enum class SettingKind {
   Flag,   // true or false
   Whole,  // a whole number

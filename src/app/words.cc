@@ -25,6 +25,8 @@ const struct {
     {"commandAlone", &Words::commandAlone},
     {"stackTaken", &Words::stackTaken},
     {"permissionPage", &Words::permissionPage},
+    {"ignoreArmed", &Words::ignoreArmed},
+    {"aiNotReady", &Words::aiNotReady},
 };
 
 // The text of an entry for a desktop: its own, else that of the desktop it

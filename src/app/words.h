@@ -25,6 +25,8 @@ struct Words {
   std::string addModifier;     // a recorded key needs a modifier
   std::string commandAlone;    // a recorded ⌘ with one key
   std::string stackTaken;      // a recorded ⌃⌘V
+  std::string aiNotReady;      // an AI action asked of a model that cannot be used
+  std::string ignoreArmed;     // the menu's "Ignore the next copy" while it waits for the copy
   std::string permissionPage;  // the settings page where pasting by itself is allowed; none on Linux
   // The labels of the history shortcut's choices, by their codes.
   std::map<std::string, std::string> labels;

@@ -38,12 +38,14 @@ TEST_F(WordsTest, OneTablePerPlatform) {
     EXPECT_EQ(words(state).pressToPaste, c.pressToPaste);
     EXPECT_EQ(checkCustom(state, 0, 0, "A"), c.addModifier);
     EXPECT_EQ(checkCustom(state, 9, 9, "V"), c.stack);
-    // The same choices in the same order, only their labels differ.
-    ASSERT_EQ(shortcuts(state).size(), 14u);
-    EXPECT_EQ(shortcuts(state)[2].Code, "shift_cmd_v");
-    EXPECT_EQ(shortcuts(state)[2].Label, c.command);
-    EXPECT_EQ(shortcuts(state)[2].key, 9);
-    EXPECT_EQ(shortcuts(state)[2].mods, 3);
+    // The same choices in the same order, only their labels differ, but
+    // for Alt+Tab, which a Linux desktop's window manager keeps.
+    ASSERT_EQ(shortcuts(state).size(), c.desktop ? 13u : 14u);
+    const shortcut& choice = shortcuts(state)[c.desktop ? 1 : 2];
+    EXPECT_EQ(choice.Code, "shift_cmd_v");
+    EXPECT_EQ(choice.Label, c.command);
+    EXPECT_EQ(choice.key, 9);
+    EXPECT_EQ(choice.mods, 3);
     {
       std::lock_guard<std::mutex> lock(state.appLock);
       state.settings.Hotkey = "shift_cmd_v";

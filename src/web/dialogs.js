@@ -101,7 +101,7 @@ function openAI(c) {
   if (langs.includes(P.aiLang)) d.lang.value = P.aiLang;
   label.append(d.lang);
   showDialog(d, 'AI on this card', list, label,
-    hintEl('Press 1 to ' + actions.length + ', or click · esc cancel · ' + SAY.aiDoneBy));
+    hintEl('Press 1 to ' + actions.length + ', or click · [esc] cancel · ' + SAY.aiDoneBy));
 }
 
 async function runAI(d, i) {
@@ -132,7 +132,7 @@ function openTools(c) {
   list.append(choiceButton('E · Edit by hand', () => startEdit(d)));
   // Sixteen choices: four to a row, so that they fit the panel.
   showDialog(d, 'Change the text', list,
-    hintEl('Press 1 to 9 or E, or click · esc cancel · Done on this computer at once; the original card is not changed.'))
+    hintEl('Press 1 to 9 or E, or click · [esc] cancel · Done on this computer at once; the original card is not changed.'))
     .classList.add('wide');
 }
 

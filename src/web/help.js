@@ -20,7 +20,7 @@ function panelKeysBox() {
     ['shift+enter', 'Paste it as plain text, without formatting; on a picture, paste the words read in it.'],
     ['quickPaste', 'Paste one of the first nine cards at once.'],
     ['primary+T', 'Change the text: capitals, tidy, sort, pull out links, or edit it by hand.'],
-    ['space', 'Look at the whole card; space or esc closes it again.'],
+    ['space', 'Look at the whole card; [space] or [esc] closes it again.'],
     ['primary+P', 'Pin the card, so it is always kept.'],
     ['primary+B', 'Put the card on a board. [control+option+1] to [control+option+9] open a board from any app.'],
     ['primary+K', 'AI: fix, rewrite, translate or pull out the details.'],

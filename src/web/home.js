@@ -169,7 +169,7 @@ function aiBox() {
 
 function sheetsBox() {
   const b = box('Spreadsheets');
-  b.append(switchRow('Keep cells copied in Excel or Numbers as text, not as a picture', 'cellsAsText',
+  b.append(switchRow(SAY.cellsAsText, 'cellsAsText',
     'A spreadsheet puts the cells on the clipboard twice: as text and as a picture of them. On: one text card, which pastes back as cells. Off: the picture is kept as a second card.'));
   return b;
 }

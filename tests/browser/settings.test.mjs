@@ -373,20 +373,22 @@ test('under the Linux desktop, as under Wayland, keys go by their Linux names', 
     const panel = await openPage(env, '&view=panel&desktop=' + desktop);
     await panel.waitForSelector('.card');
     assert.deepEqual(await texts(panel, '.hints span'), ['Enter paste', 'Shift+Enter paste as plain text',
-      'Ctrl+1–9 quick paste', 'space look', 'Ctrl+P pin', 'Ctrl+B board', 'Ctrl+K AI',
-      'Ctrl+M or the round tick: choose several', 'Ctrl+S paste stack', 'Ctrl+Backspace delete', 'tab next board',
-      'Ctrl+, settings', 'esc close'], desktop);
+      'Ctrl+1–9 quick paste', 'Space look', 'Ctrl+P pin', 'Ctrl+B board', 'Ctrl+K AI',
+      'Ctrl+M or the round tick: choose several', 'Ctrl+S paste stack', 'Ctrl+Backspace delete', 'Tab next board',
+      'Ctrl+, settings', 'Esc close'], desktop);
     await panel.keyboard.press('Enter');
     await panel.waitForSelector('.dlg');
     assert.deepEqual([await panel.textContent('.dlg h3'), await panel.textContent('.dlg .hint')],
-      ['Fill in, then press Enter', 'Enter paste · esc cancel'], desktop);
+      ['Fill in, then press Enter', 'Enter paste · Esc cancel'], desktop);
     await panel.keyboard.press('Escape');
     await panel.close();
 
     const page = await openPage(env, '&view=settings&desktop=' + desktop, { width: 940, height: 680 });
     await page.waitForFunction(() => document.querySelector('.ver').textContent === 'Version 0.5.0');
-    assert.deepEqual(await texts(page, '.keys kbd'), ['← →', 'Enter', 'Shift+Enter', 'Ctrl+1–9', 'Ctrl+T', 'space',
-      'Ctrl+P', 'Ctrl+B', 'Ctrl+Alt+1', 'Ctrl+Alt+9', 'Ctrl+K', 'Ctrl+M', 'Enter', 'Ctrl+Backspace'], desktop);
+    assert.deepEqual(await texts(page, '.keys kbd'), ['← →', 'Enter', 'Shift+Enter', 'Ctrl+1–9', 'Ctrl+T', 'Space',
+      'Space', 'Esc', 'Ctrl+P', 'Ctrl+B', 'Ctrl+Alt+1', 'Ctrl+Alt+9', 'Ctrl+K', 'Ctrl+M', 'Enter', 'Ctrl+Backspace'], desktop);
+    // The spreadsheets named are the Linux ones.
+    assert.ok(await page.isVisible('text=Keep cells copied in LibreOffice Calc or Gnumeric as text'), desktop);
     await page.click('button >> text=Record my own…');
     assert.equal(await page.textContent('.recording'), 'Press the keys now, for example Ctrl+Alt+C. Esc cancels.');
     await page.keyboard.press('Escape');

@@ -53,6 +53,9 @@ async function activate(w) {
   assert.ok(await waitFor(async () => (await activeWindow()) === w.id), 'the receiver is in front');
 }
 
+// The history shortcut a Linux desktop starts with.
+const HISTORY = ['shift+super+v'];
+
 const panel = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel;
 
 // Presses keys once and waits for the panel to show with the keyboard. The
@@ -113,9 +116,14 @@ test('the hotkey opens the panel; typing filters, Enter pastes into the window i
   const w = await receiver();
   try {
     await withApp(async (app) => {
-      assert.equal((await api(app, 'state')).state.desktop, 'linux');
+      // A first start on a Linux desktop: its own shortcut and password managers.
+      const { state } = await api(app, 'state');
+      assert.equal(state.desktop, 'linux');
+      assert.equal(state.settings.hotkey, 'shift_cmd_v');
+      assert.ok(state.settings.excluded.some((e) => e.bundle === 'org.keepassxc.KeePassXC'),
+        JSON.stringify(state.settings.excluded));
       await addCards(app, ['alpha one', 'beta two', 'gamma three']);
-      await openLoadedPanel(app, ['grave']);
+      await openLoadedPanel(app, HISTORY);
       assert.notEqual(await activeWindow(), w.id);
       w.lines.length = 0;
       await xdotool('type', '--delay', '40', 'beta');
@@ -138,7 +146,7 @@ test('Esc hides the panel and the window that was in front has the focus again',
   try {
     await withApp(async (app) => {
       await addCards(app, ['one card']);
-      await openPanel(app, ['grave']);
+      await openPanel(app, HISTORY);
       await escapePanel(app);
       assert.ok(await waitFor(async () => (await activeWindow()) === w.id));
     }, {}, w);
@@ -152,15 +160,15 @@ test('the history hotkey pressed again closes the panel, and it stays closed', a
   try {
     await withApp(async (app) => {
       await addCards(app, ['one card']);
-      await openLoadedPanel(app, ['grave']);
+      await openLoadedPanel(app, HISTORY);
       for (let round = 0; round < 3; round++) {
-        await xdotool('key', '--clearmodifiers', 'grave');
+        await xdotool('key', '--clearmodifiers', ...HISTORY);
         // Closed, and the focus handed back: the press did not open it again.
         assert.ok(await waitFor(async () => (await panel(app)) === 0 &&
           (await activeWindow()) === w.id, 15000),
           `round ${round}: the second press closes the panel (panel ${await panel(app)})`);
         assert.equal(await panel(app), 0, `round ${round}: the panel stays closed`);
-        await openPanel(app, ['grave']);
+        await openPanel(app, HISTORY);
       }
       await escapePanel(app);
     }, {}, w);
@@ -173,7 +181,7 @@ test('the history hotkey pressed again closes the panel, and it stays closed', a
 // hotkey comes as soon as the window has had its paste chord (down and up),
 // while it has not read the card yet; the next card must wait for that read.
 test('the paste-stack hotkey pastes the stacked cards in order, into an editor and a terminal', async () => {
-  for (const [args, chord] of [[['--slow'], 'ctrl+v'], [['--slow', 'XTerm'], 'ctrl+shift+v']]) {
+  for (const [args, chord] of [[['--slow'], 'ctrl+v'], [['--slow', 'kitty'], 'ctrl+shift+v']]) {
     const w = await receiver(args);
     try {
       await withApp(async (app) => {
@@ -183,7 +191,7 @@ test('the paste-stack hotkey pastes the stacked cards in order, into an editor a
         for (const text of texts)
           await api(app, 'do', { what: 'stack', id: items.find((c) => c.preview === text).id });
         // The hotkeys are in place once the history hotkey works.
-        await openPanel(app, ['grave']);
+        await openPanel(app, HISTORY);
         await escapePanel(app);
         assert.ok(await waitFor(async () => (await activeWindow()) === w.id), 'the window is in front');
         w.lines.length = 0;
@@ -216,6 +224,45 @@ test('the paste-stack hotkey pastes the stacked cards in order, into an editor a
   }
 });
 
+// Real terminals, each running a reader that writes what it is given to a
+// file: xterm pastes the primary selection with Shift+Insert, st the
+// clipboard with Ctrl+Shift+V.
+test('a card pastes into real terminals with the chord each takes', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'vantory-terminals-'));
+  try {
+    const terminals = [
+      ['xterm', (title, args) => spawnInSession(session, 'xterm', ['-title', title, ...args])],
+      ['stterm', (title, args) => spawnInSession(session, 'stterm', ['-t', title, ...args])],
+    ];
+    for (const [program, start] of terminals) {
+      const text = `pasted into ${program}`;
+      const title = `paste target ${program}`;
+      const out = join(dir, program);
+      const reader = `stty -icanon; head -c ${Buffer.byteLength(text)} > "$1"`;
+      const term = start(title, ['-e', 'sh', '-c', reader, 'sh', out]);
+      try {
+        const id = await waitFor(async () =>
+          (await xdotool('search', '--onlyvisible', '--name', `^${title}$`)).stdout.trim().split('\n')[0], 15000);
+        assert.ok(id, `${program} shows its window`);
+        const w = { id };
+        await activate(w);
+        await withApp(async (app) => {
+          await addCards(app, [text]);
+          const card = (await api(app, 'list', {})).items.find((c) => c.preview === text);
+          await api(app, 'do', { what: 'paste', id: card.id });
+          const read = () => { try { return readFileSync(out, 'utf8'); } catch { return ''; } };
+          assert.ok(await waitFor(() => read() === text, 15000),
+            `${program} got ${JSON.stringify(read())}\n${app.stderr}`);
+        }, {}, w);
+      } finally {
+        term.kill();
+      }
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('a double tap of the chosen modifier opens the panel', async () => {
   const w = await receiver();
   try {
@@ -231,6 +278,36 @@ test('a double tap of the chosen modifier opens the panel', async () => {
   } finally {
     w.child.kill();
   }
+});
+
+async function settingsWindow() {
+  return waitFor(async () => {
+    const r = await xdotool('search', '--onlyvisible', '--name', '^Vantory$');
+    return r.stdout.trim().split('\n')[0];
+  }, 10000);
+}
+
+test('the settings window first opens centred, and Ctrl+W closes it', async () => {
+  await withApp(async (app) => {
+    const found = await settingsWindow();
+    assert.ok(found, 'the settings window opens on the first start');
+    // Its size is the one it is made with once the window manager placed it.
+    const geometry = async () => (await xdotool('getwindowgeometry', found)).stdout;
+    const placed = await waitFor(async () => /Geometry: 940x680/.test(await geometry()), 10000);
+    assert.ok(placed, await geometry());
+    const [, x, y] = (await geometry()).match(/Position: (-?\d+),(-?\d+)/).map(Number);
+    // On the 1280x800 screen, give or take the window manager's frame.
+    assert.ok(Math.abs(x + 470 - 640) <= 40 && Math.abs(y + 340 - 400) <= 40, await geometry());
+    await xdotool('windowactivate', '--sync', found);
+    assert.ok(await waitFor(async () => (await activeWindow()) === found), 'the settings window is in front');
+    await xdotool('key', '--clearmodifiers', 'ctrl+w');
+    assert.ok(await waitFor(async () =>
+      !(await xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim(), 10000),
+      'Ctrl+W closes the settings window');
+    // Closed, not quit: the program still serves.
+    assert.equal((await api(app, 'state')).state.desktop, 'linux');
+    assert.equal(app.proc.exitCode, null);
+  });
 });
 
 test('the settings window opens at the place it was left', async () => {

@@ -15,14 +15,13 @@ namespace cbai {
 
 namespace {
 
-// A run asked of a model that cannot be used says so in one sentence; why
-// not is the readiness check's to tell.
-const char kRunNotReady[] = "0|Apple's AI model is not available right now.";
-
-std::mutex mu;  // guards choose, model and wait
+std::mutex mu;  // guards choose, model, wait and notReady
 std::function<ServerChoice()> choose;
 std::shared_ptr<Model> model = std::make_shared<ServerModel>(nullptr);
 std::chrono::milliseconds wait = std::chrono::seconds(90);
+// A run asked of a model that cannot be used says so in one sentence; why
+// not is the readiness check's to tell.
+std::string notReady = "Apple's AI model is not available right now.";
 
 std::shared_ptr<Model> current() {
   std::lock_guard<std::mutex> lock(mu);
@@ -69,6 +68,11 @@ void setWait(std::chrono::milliseconds next) {
   wait = next;
 }
 
+void setNotReady(const std::string& sentence) {
+  std::lock_guard<std::mutex> lock(mu);
+  notReady = sentence;
+}
+
 }  // namespace cbai
 
 extern "C" char* cbAIStatus(void) {
@@ -78,7 +82,10 @@ extern "C" char* cbAIStatus(void) {
 
 extern "C" char* cbAIRun(const char* instructions, const char* text) {
   std::shared_ptr<cbai::Model> model = cbai::current();
-  if (!cbai::whyNot(*model).empty()) return cbai::answer(cbai::kRunNotReady);
+  if (!cbai::whyNot(*model).empty()) {
+    std::lock_guard<std::mutex> lock(cbai::mu);
+    return cbai::answer("0|" + cbai::notReady);
+  }
   std::string ask = instructions ? instructions : "";
   std::string prompt = text ? text : "";
   std::chrono::milliseconds wait;

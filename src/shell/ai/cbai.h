@@ -48,5 +48,8 @@ void useChoice(std::function<ServerChoice()> choose);
 void setModel(std::shared_ptr<Model> model);
 // How long a run waits for its answer; 90 seconds unless a test shortens it.
 void setWait(std::chrono::milliseconds wait);
+// The sentence a run asked of a model that cannot be used answers with, in
+// the words of the desktop that runs; the Mac's until it is set.
+void setNotReady(const std::string& sentence);
 
 }  // namespace cbai

@@ -20,7 +20,8 @@ platform::Clipboard* newClipboard();
 platform::Windows* newWindows(const std::string& placesFile);
 // The tray's icons are looked for in that folder first.
 platform::Tray* newTray(const std::string& iconFolder);
-platform::Keys* newKeys();
+// The user's paste chords by application are in that file (terminals.h).
+platform::Keys* newKeys(const std::string& chordsFile);
 platform::Workspace* newWorkspace();
 
 }  // namespace desktop

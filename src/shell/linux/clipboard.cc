@@ -37,6 +37,9 @@ guint32 managerTime = 0;
 std::atomic<int64_t> fetches{0};  // requests for what we serve
 selection::State state;
 std::vector<std::string> served;  // the targets we serve, by info number
+// What we put on the primary selection for a paste that reads it there.
+selection::Content primary;
+std::vector<std::string> primaryServed;
 // Requests to save the clipboard that wait for the read in progress.
 std::vector<XSelectionRequestEvent> saves;
 
@@ -67,9 +70,12 @@ GtkWidget* hiddenWindow() {
 
 void serve(GtkWidget*, GtkSelectionData* data, guint info, guint, gpointer) {
   fetches++;
+  bool isPrimary = gtk_selection_data_get_selection(data) == GDK_SELECTION_PRIMARY;
+  const std::vector<std::string>& targets = isPrimary ? primaryServed : served;
+  const selection::Content& content = isPrimary ? primary : state.snapshot;
   std::string bytes;
-  if (info >= served.size() || !selection::serve(state.snapshot, served[info], &bytes)) return;
-  const std::string& target = served[info];
+  if (info >= targets.size() || !selection::serve(content, targets[info], &bytes)) return;
+  const std::string& target = targets[info];
   if (selection::textTarget(target))
     gtk_selection_data_set_text(data, bytes.data(), static_cast<gint>(bytes.size()));
   else
@@ -312,6 +318,17 @@ gboolean storeExpired(gpointer loop) {
 namespace desktop {
 
 platform::Clipboard* newClipboard() { return new X11Clipboard; }
+
+void offerPrimary() {
+  if (!server) return;
+  primary = state.snapshot;
+  primaryServed = selection::targetsServed(primary);
+  gtk_selection_clear_targets(server, GDK_SELECTION_PRIMARY);
+  for (guint i = 0; i < primaryServed.size(); i++)
+    gtk_selection_add_target(server, GDK_SELECTION_PRIMARY, atom(primaryServed[i]), i);
+  gtk_selection_owner_set_for_display(gdk_display_get_default(), server, GDK_SELECTION_PRIMARY,
+                                      gdk_x11_get_server_time(gtk_widget_get_window(server)));
+}
 
 int64_t clipboardFetches() { return fetches; }
 

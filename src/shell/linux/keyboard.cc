@@ -9,7 +9,9 @@
 // layout, else by its place on the keyboard (keymap.h).
 // Input is watched through XInput 2 raw events, which are the whole
 // session's, this program's own included.
-// The paste chord is Control+V, and Control+Shift+V into a terminal.
+// The paste chord is the one the window in front takes (terminals.h):
+// Control+V, Control+Shift+V in most terminals, Shift+Insert in xterm and
+// urxvt, which paste the primary selection, so the card is put there too.
 // Before the key goes down it waits for the panel's hand-back of the focus,
 // lifts the modifiers the user still holds, and puts them back after the
 // key is up; then it waits for the window in front to read the clipboard.
@@ -24,6 +26,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +40,7 @@
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
 #include "shell/linux/parts.h"
+#include "shell/linux/terminals.h"
 #include "shell/linux/xwindows.h"
 
 namespace {
@@ -73,6 +78,20 @@ platform::Modifiers modifierOf(KeySym sym) {
 
 platform::Modifiers modifierOfCode(KeyCode code) {
   return modifierOf(XkbKeycodeToKeysym(connection, code, 0, 0));
+}
+
+// The lock keys and the keys that choose another level (AltGr): neither a
+// modifier of a double tap nor a key typed between its taps.
+bool lockOrLevelKey(KeyCode code) {
+  switch (XkbKeycodeToKeysym(connection, code, 0, 0)) {
+    case XK_Caps_Lock: case XK_Shift_Lock: case XK_Num_Lock: case XK_Scroll_Lock:
+    case XK_ISO_Level3_Shift: case XK_ISO_Level3_Latch: case XK_ISO_Level3_Lock:
+    case XK_ISO_Level5_Shift: case XK_ISO_Level5_Latch: case XK_ISO_Level5_Lock:
+    case XK_Mode_switch:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The X modifier bit (Mod1..Mod5) that holds a key symbol, 0 when none does.
@@ -115,6 +134,7 @@ void onRawEvent(XIRawEvent* raw) {
   KeyCode code = static_cast<KeyCode>(raw->detail);
   switch (raw->evtype) {
     case XI_RawKeyPress:
+      if (lockOrLevelKey(code)) break;
       if (modifierOfCode(code) != 0) {
         if (modifiersDown.insert(code).second) modifiersChanged(time);
       } else {
@@ -261,24 +281,37 @@ KeyCode codeOf(uint32_t keysym) {
 
 void fakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(connection, code, down, CurrentTime); }
 
-// Whether the window in front is a terminal.
-bool terminalInFront() {
+std::string chordsFile;  // the user's paste chords by application
+
+terminals::Choices chosenChords() {
+  std::ifstream in(chordsFile);
+  if (!in) return terminals::Choices();
+  std::stringstream text;
+  text << in.rdbuf();
+  return terminals::choicesOf(text.str());
+}
+
+// The chord the window in front pastes with.
+terminals::Chord chordInFront() {
   std::string cls, instance;
   xwindows::classOf(connection, xwindows::active(connection), &cls, &instance);
-  return keymap::isTerminal(cls) || keymap::isTerminal(instance);
+  return terminals::pasteChord({cls, instance}, chosenChords());
 }
 
 // The paste chord goes down, or up. Going down it lifts what the user still
 // holds of the hotkey: its modifiers, put back once the chord is up, and V
 // itself (the paste stack's hotkey has one), whose press would not count
 // while it is down.
-void pasteChord(bool down) {
+void pasteChord(terminals::Chord chord, bool down) {
   if (!connect() || !hasXTest) return;
-  KeyCode key = codeOf(XK_v);
+  KeyCode key = codeOf(chord == terminals::Chord::kShiftInsert ? XK_Insert : XK_v);
   if (key == 0) return;
   if (down) {
-    pressed = {XKeysymToKeycode(connection, XK_Control_L)};
-    if (terminalInFront()) pressed.push_back(XKeysymToKeycode(connection, XK_Shift_L));
+    pressed.clear();
+    if (chord != terminals::Chord::kShiftInsert)
+      pressed.push_back(XKeysymToKeycode(connection, XK_Control_L));
+    if (chord != terminals::Chord::kControlV)
+      pressed.push_back(XKeysymToKeycode(connection, XK_Shift_L));
     char held[32];
     XQueryKeymap(connection, held);
     liftedModifiers.clear();
@@ -339,8 +372,14 @@ class X11Keys : public platform::Keys {
     bool wait = !platform::mainThread().isMainThread();
     if (wait) desktop::waitForHandBack();
     int64_t before = desktop::clipboardFetches();
-    platform::sync([] { pasteChord(true); });
-    platform::sync([] { pasteChord(false); });
+    terminals::Chord chord = terminals::Chord::kControlV;
+    platform::sync([&] {
+      if (!connect()) return;
+      chord = chordInFront();
+      if (terminals::pastesPrimary(chord)) desktop::offerPrimary();
+    });
+    platform::sync([&] { pasteChord(chord, true); });
+    platform::sync([&] { pasteChord(chord, false); });
     if (!wait) return;
     auto deadline = std::chrono::steady_clock::now() + kPasteReadWait;
     while (desktop::clipboardFetches() <= before && std::chrono::steady_clock::now() < deadline)
@@ -358,6 +397,9 @@ class X11Keys : public platform::Keys {
 
 namespace desktop {
 
-platform::Keys* newKeys() { return new X11Keys; }
+platform::Keys* newKeys(const std::string& chords) {
+  chordsFile = chords;
+  return new X11Keys;
+}
 
 }  // namespace desktop

@@ -2,8 +2,6 @@
 
 #include <X11/keysym.h>
 
-#include <algorithm>
-#include <cctype>
 
 namespace keymap {
 namespace {
@@ -34,22 +32,6 @@ const Place kPlaces[] = {
     {XK_Down, 116}, {XK_Up, 111},
 };
 
-// WM_CLASS classes and instances of the common terminals, lower-cased.
-const char* const kTerminals[] = {
-    "gnome-terminal",     "gnome-terminal-server", "org.gnome.terminal",
-    "org.gnome.console",  "kgx",                   "konsole",
-    "xfce4-terminal",     "mate-terminal",         "lxterminal",
-    "qterminal",          "terminator",            "tilix",
-    "com.gexperts.tilix", "xterm",                 "uxterm",
-    "urxvt",              "rxvt",                  "alacritty",
-    "kitty",              "foot",                  "wezterm",
-    "org.wezfurlong.wezterm", "st",               "st-256color",
-    "sakura",             "terminology",           "guake",
-    "tilda",              "yakuake",               "cool-retro-term",
-    "deepin-terminal",    "x-terminal-emulator",   "blackbox",
-    "com.raggesilver.blackbox", "ptyxis",          "org.gnome.ptyxis",
-};
-
 }  // namespace
 
 int positionOf(uint32_t keysym) {
@@ -65,15 +47,6 @@ unsigned xModifiers(platform::Modifiers modifiers, const ModifierBits& bits) {
   if (modifiers & platform::kAlt) x |= bits.alt;
   if (modifiers & platform::kControl) x |= bits.control;
   return x;
-}
-
-bool isTerminal(const std::string& wmClass) {
-  std::string lower = wmClass;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  for (const char* name : kTerminals)
-    if (lower == name) return true;
-  return false;
 }
 
 }  // namespace keymap

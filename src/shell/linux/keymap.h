@@ -1,6 +1,5 @@
 // Keys in X11 terms: where a key symbol sits on a pc105 keyboard, our
-// modifiers as X modifier roles, and the terminals that paste with
-// Ctrl+Shift+V. Pure, any thread.
+// modifiers as X modifier roles. Pure, any thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,9 +19,5 @@ struct ModifierBits {
   unsigned shift = 1, lock = 2, control = 4, alt = 8, numLock = 16, super = 64;
 };
 unsigned xModifiers(platform::Modifiers modifiers, const ModifierBits& bits);
-
-// Whether a window of this WM_CLASS class (or instance) is a terminal, where
-// Ctrl+V is a control character and pasting is Ctrl+Shift+V.
-bool isTerminal(const std::string& wmClass);
 
 }  // namespace keymap

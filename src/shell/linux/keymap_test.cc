@@ -34,12 +34,4 @@ TEST(Keymap, SuperAndAltTakeTheServersBits) {
   EXPECT_EQ(keymap::xModifiers(platform::kSuper, bits), 32u);
 }
 
-TEST(Keymap, TerminalsByWindowClass) {
-  for (const char* t : {"gnome-terminal-server", "Gnome-terminal", "XTerm", "kitty", "Alacritty",
-                        "konsole", "URxvt", "org.gnome.Console", "xfce4-terminal"})
-    EXPECT_TRUE(keymap::isTerminal(t)) << t;
-  for (const char* t : {"firefox", "Gedit", "", "terminal-notes", "code"})
-    EXPECT_FALSE(keymap::isTerminal(t)) << t;
-}
-
 }  // namespace

@@ -111,7 +111,7 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
       desktop::newClipboard(),
       desktop::newWindows(std::string(dataFolder) + "/window-places.json"),
       desktop::newTray(iconFolder(program)),
-      desktop::newKeys(),
+      desktop::newKeys(std::string(dataFolder) + "/paste-keys.json"),
       desktop::newWorkspace(),
   };
   platform::use(backend);

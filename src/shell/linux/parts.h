@@ -12,8 +12,12 @@ namespace desktop {
 // clipboard manager.
 void handOverClipboard();
 
+// Puts what the clipboard holds on the primary selection too, for a paste
+// that reads it there.
+void offerPrimary();
+
 // Any thread: how many times another client has asked for what we serve on
-// the clipboard (a paste reads it so).
+// the clipboard or the primary selection (a paste reads it so).
 int64_t clipboardFetches();
 
 // The monitors in X's coordinates, in the display's order; `primary`

@@ -60,6 +60,16 @@ Window activeWindow(Display* display) {
   return window;
 }
 
+// The address of a "mailto:" URL, its escapes undone.
+std::string mailAddressOf(const std::string& url) {
+  std::string address = url.substr(7, url.find('?') == std::string::npos ? std::string::npos
+                                                                          : url.find('?') - 7);
+  gchar* plain = g_uri_unescape_string(address.c_str(), nullptr);
+  if (plain) address = plain;
+  g_free(plain);
+  return address;
+}
+
 class X11Workspace : public platform::Workspace {
  public:
   platform::Application frontApplication() override {
@@ -98,12 +108,20 @@ class X11Workspace : public platform::Workspace {
     return true;
   }
 
+  // A mail address that no mail program can take says where to write.
   void openURL(const std::string& url) override {
+    bool mail = url.rfind("mailto:", 0) == 0;
+    GAppInfo* mailer = mail ? g_app_info_get_default_for_uri_scheme("mailto") : nullptr;
+    if (mailer) g_object_unref(mailer);
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    if ((!mail || mailer) && g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error))
+      return;
+    if (error) {
       std::fprintf(stderr, "Vantory: could not open %s: %s\n", url.c_str(), error->message);
       g_error_free(error);
     }
+    if (mail) alert("Vantory", "No mail program is set up here. Please write to " +
+                                   mailAddressOf(url) + " instead.");
   }
 
   void alert(const std::string& title, const std::string& message) override {
