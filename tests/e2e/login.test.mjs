@@ -18,7 +18,7 @@ test('switching start at login on and off writes and removes the entry', async (
       assert.equal(r.ok, true);
       assert.equal(r.state.login, true);
       assert.equal(readFileSync(file, 'utf8'), entry);
-      assert.equal(statSync(file).mode & 0o777, 0o600);
+      assert.equal(statSync(file).mode & 0o777, 0o644);  // as desktop entries are
     }
     for (let i = 0; i < 2; i++) {
       const r = await api(app, 'set', { key: 'login', value: false });
