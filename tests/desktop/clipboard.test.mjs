@@ -148,7 +148,8 @@ test('a text/uri-list copy becomes a files card', async () => {
   for (const p of paths) writeFileSync(p, 'x');
   const list = paths.map((p) => 'file://' + encodeURI(p)).join('\r\n') + '\r\n';
   const owner = await copyFrom(session, { 'text/uri-list': list });
-  const card = await waitFor(async () => (await cards()).find((c) => c.kind === 'files'));
+  const card = await waitFor(async () =>
+    (await cards()).find((c) => c.kind === 'files' && c.files[0] === paths[0]));
   owner.kill();
   assert.ok(card, app.stderr);
   assert.deepEqual(card.files, paths);
