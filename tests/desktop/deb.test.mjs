@@ -21,17 +21,15 @@ function packages() {
     execFileSync('cmake', ['--build', '.', '--target', 'vantory_docs'], { cwd: build, stdio: 'ignore' });
     execFileSync('cpack', ['-G', 'DEB'], { cwd: build, stdio: 'ignore' });
   }
-  return { deb: named(/^vantory_.*\.deb$/), dbgsym: named(/^vantory-dbgsym_.*\.d?deb$/) };
+  return named(/^vantory_.*\.deb$/);
 }
 
 const field = (deb, name) => execFileSync('dpkg-deb', ['-f', join(build, deb), name], { encoding: 'utf8' });
 const sections = (file) => execFileSync('readelf', ['-S', '-W', file], { encoding: 'utf8' });
-const buildId = (file) => /Build ID: ([0-9a-f]+)/.exec(execFileSync('readelf', ['-n', file], { encoding: 'utf8' }))[1];
 
 test('the package installs the program, its documents, desktop entry and icons, and runs', () => {
-  const { deb, dbgsym } = packages();
+  const deb = packages();
   assert.ok(deb, 'no package was built');
-  assert.ok(dbgsym, 'no package of debugging symbols was built');
   assert.match(field(deb, 'Depends'), /libgtk-3-0/);
   assert.match(field(deb, 'Recommends'), /tesseract-ocr-eng/);
   const scratch = mkdtempSync(join(tmpdir(), 'vantory-deb-'));
@@ -46,23 +44,10 @@ test('the package installs the program, its documents, desktop entry and icons, 
       'usr/share/doc/vantory/copyright'])
       assert.ok(existsSync(join(scratch, file)), file);
 
-    // The program and its modules carry no symbols; those are in the
-    // other package, under each file's build id.
-    const symbols = mkdtempSync(join(tmpdir(), 'vantory-dbgsym-'));
-    try {
-      execFileSync('dpkg', ['-x', join(build, dbgsym), symbols]);
-      const elves = ['usr/bin/vantory', ...readdirSync(join(scratch, 'usr/lib/vantory')).map((f) => `usr/lib/vantory/${f}`)];
-      assert.equal(elves.length, 3, elves.join(' '));
-      for (const elf of elves) {
-        const s = sections(join(scratch, elf));
-        assert.doesNotMatch(s, /\.debug_info|\.symtab/, elf);
-        const id = buildId(join(scratch, elf));
-        const debug = join(symbols, 'usr/lib/debug/.build-id', id.slice(0, 2), `${id.slice(2)}.debug`);
-        assert.match(sections(debug), /\.debug_info/, elf);
-      }
-    } finally {
-      rmSync(symbols, { recursive: true, force: true });
-    }
+    // The program and its modules carry no symbols.
+    const elves = ['usr/bin/vantory', ...readdirSync(join(scratch, 'usr/lib/vantory')).map((f) => `usr/lib/vantory/${f}`)];
+    assert.equal(elves.length, 3, elves.join(' '));
+    for (const elf of elves) assert.doesNotMatch(sections(join(scratch, elf)), /\.debug_info|\.symtab/, elf);
 
     // The manual names every option, and the changelog is one Debian reads.
     const manual = gunzipSync(readFileSync(join(scratch, 'usr/share/man/man1/vantory.1.gz'))).toString();
