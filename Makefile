@@ -15,7 +15,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-DEB_PACKAGES = build-essential cmake pkg-config ccache \
+DEB_PACKAGES = build-essential cmake ninja-build pkg-config ccache \
   libre2-dev nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev \
@@ -35,9 +35,11 @@ FUZZ_SECONDS ?= 300
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test bench build deps node-deps configure clean install deb test-sanitize build-sanitize fuzz
+.PHONY: run test bench build program deps node-deps configure clean install deb test-sanitize build-sanitize fuzz
 
-run: deps build
+# Only the program and its modules; on a built tree that has not changed
+# this takes well under a second.
+run: deps program
 	./$(BUILD)/vantory
 
 test: deps node-deps build
@@ -50,7 +52,15 @@ bench: deps node-deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./bench/run $(BENCH_BUILD)
 
-deps:
+# The packages are looked at again only when their list or the system's
+# package database changed since the last look.
+DEPS_LIST = $(BUILD)/.deps-list
+DEPS_STAMP = $(BUILD)/.deps-checked
+$(shell mkdir -p $(BUILD); echo '$(DEB_PACKAGES)' | cmp -s - $(DEPS_LIST) || echo '$(DEB_PACKAGES)' > $(DEPS_LIST))
+
+deps: $(DEPS_STAMP)
+
+$(DEPS_STAMP): $(DEPS_LIST) $(wildcard /var/lib/dpkg/status)
 	@missing=$$(for p in $(DEB_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	command -v node >/dev/null || missing="$$missing nodejs"; \
@@ -60,6 +70,7 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+	@touch $@
 
 node-deps: node_modules/.installed
 
@@ -70,10 +81,13 @@ node_modules/.installed: package.json package-lock.json
 configure: $(BUILD)/CMakeCache.txt
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vantory vantory_desktop vantory_pictures
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

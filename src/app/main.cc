@@ -18,6 +18,7 @@
 #include "app/words.h"
 #include "shell/ai/cbai.h"
 #include "shell/desktop.h"
+#include "shell/icons.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
                               app::dataFolder(&folderErr)};
   state.desktopBackend = desktop::choose(startUp);
   if (state.desktopBackend && !desktop::claimInstance(startUp.dataFolder)) return 0;
+  state.appIcon = shell::applicationIconPNG;
 
   bool running = false;
   std::string err = app::initData(state, &running);

@@ -20,6 +20,7 @@
 //   and only read after.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,9 @@ struct State {
   std::string dataDir;      // the data folder
   std::string pageAddress;  // from startServer
   bool desktopBackend = false;  // the native half runs on the Linux desktop
+  // Any thread: the PNG of the icon of the application with this identifier,
+  // empty when there is none; unset, no icons.
+  std::function<std::string(const std::string& id)> appIcon;
   std::unique_ptr<store::Store> history;
 };
 

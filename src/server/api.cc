@@ -23,10 +23,11 @@ bool serveAPI(app::State& state, const std::string& kind, const apiRequest& req,
   } else if (kind == "set") {
     out = setAction(state, req);
   } else if (kind == "full") {
-    std::string text;
-    if (fullText(state, req.ID, &text))
+    std::string text, html;
+    if (fullText(state, req.ID, &text, &html)) {
       r.text = std::move(text);
-    else
+      if (!html.empty()) r.html = std::move(html);
+    } else
       out.err = "That card is no longer in the history.";
   } else if (kind == "list") {
     Listing found = listCards(state, req.Q, req.Pinned, req.Board);

@@ -15,6 +15,10 @@ std::string writeReply(Reply r, const app::Outcome& out, ojson state) {
     body += "\":";
   };
   // Members in alphabetical order of their names.
+  if (r.html) {
+    name("html");
+    store::appendJSONString(&body, *r.html);
+  }
   if (r.id) {
     name("id");
     store::appendJSONString(&body, *r.id);

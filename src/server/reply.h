@@ -14,6 +14,7 @@ namespace server {
 // The members an action adds; those left unset are not written.
 struct Reply {
   std::optional<std::string> text;
+  std::optional<std::string> html;  // a card's formatted text, as HTML
   std::optional<std::string> items;  // the text of a JSON array
   std::optional<int64_t> total;
   std::optional<std::string> id;

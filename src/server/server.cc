@@ -186,6 +186,19 @@ MHD_Result servePicture(app::State& state, MHD_Connection* c, exchange* ex, cons
   return send(c, ex, status, res);
 }
 
+// An application's icon by its identifier, which names no file: the native
+// half looks it up in the desktop's icon theme.
+MHD_Result serveIcon(app::State& state, MHD_Connection* c, exchange* ex, const std::string& id) {
+  std::string png = state.appIcon ? state.appIcon(id) : std::string();
+  if (png.empty()) return plain(c, ex, MHD_HTTP_NOT_FOUND, kNotAvailable);
+  MHD_Response* res = MHD_create_response_from_buffer(png.size(), png.data(), MHD_RESPMEM_MUST_COPY);
+  if (res) {
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CONTENT_TYPE, "image/png");
+    MHD_add_response_header(res, MHD_HTTP_HEADER_CACHE_CONTROL, "private, max-age=86400");
+  }
+  return send(c, ex, MHD_HTTP_OK, res);
+}
+
 MHD_Result servePage(MHD_Connection* c, exchange* ex) {
   std::string_view page = web::Page();
   MHD_Response* res = MHD_create_response_from_buffer(page.size(), const_cast<char*>(page.data()),
@@ -312,6 +325,8 @@ MHD_Result firstLook(app::State& state, MHD_Connection* c, exchange* ex, const s
   if (allowed && path == "/") return servePage(c, ex);
   if (allowed && path.rfind("/img/", 0) == 0 && validID(std::string_view(path).substr(5)))
     return servePicture(state, c, ex, path.substr(5));
+  if (allowed && path.rfind("/icon/", 0) == 0 && validID(std::string_view(path).substr(6)))
+    return serveIcon(state, c, ex, path.substr(6));
   return plain(c, ex, MHD_HTTP_FORBIDDEN, kNotAvailable);
 }
 

@@ -1,5 +1,9 @@
 #include "server/state.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -54,6 +58,27 @@ ojson pairList(const std::vector<app::labelled>& list) {
   return out;
 }
 
+// A blob of the card read whole; empty when it is missing, unreadable or
+// longer than max bytes.
+std::string readBlob(app::State& state, const std::string& id, const std::string& form, int64_t max) {
+  int fd = state.history->OpenBlob(id, form);
+  if (fd < 0) return {};
+  struct stat st;
+  std::string bytes;
+  if (fstat(fd, &st) == 0 && st.st_size <= max) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  return bytes;
+}
+
 }  // namespace
 
 std::string cut(std::string_view text, size_t n) {
@@ -80,6 +105,7 @@ card makeCard(const store::Item& item, int64_t stack) {
   c.W = item.W;
   c.H = item.H;
   c.App = item.App;
+  c.Bundle = item.Bundle;
   c.TS = item.TS;
   c.Pinned = item.Pinned;
   c.Shot = item.Shot;
@@ -129,6 +155,7 @@ void appendCardJSON(std::string* out, const card& c) {
   if (c.W != 0) number(",\"w\":", c.W);
   if (c.H != 0) number(",\"h\":", c.H);
   text(",\"app\":", c.App);
+  if (!c.Bundle.empty()) text(",\"bundle\":", c.Bundle);
   number(",\"ts\":", c.TS);
   truth(",\"pinned\":", c.Pinned);
   truth(",\"shot\":", c.Shot);
@@ -251,10 +278,12 @@ Listing listCards(app::State& state, const std::string& q, bool pinned, const st
   return out;
 }
 
-bool fullText(app::State& state, const std::string& id, std::string* text) {
+bool fullText(app::State& state, const std::string& id, std::string* text, std::string* html) {
   store::Item item;
   if (!state.history->Get(id, &item)) return false;
   *text = mainText(item);
+  if (html && std::find(item.Rich.begin(), item.Rich.end(), "html") != item.Rich.end())
+    *html = readBlob(state, id, "html", kHTMLMax);
   return true;
 }
 

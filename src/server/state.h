@@ -34,6 +34,7 @@ struct card {
   int64_t W = 0;                   // left out when 0
   int64_t H = 0;                   // left out when 0
   std::string App;
+  std::string Bundle;  // the application's identifier; left out when empty
   int64_t TS = 0;
   bool Pinned = false;
   bool Shot = false;
@@ -102,7 +103,11 @@ struct Listing {
 Listing listCards(app::State& state, const std::string& q, bool pinned, const std::string& board);
 
 // The whole text of a card, never shortened: the page edits, drags and
-// shows it as the card holds it. False when the card is gone.
-bool fullText(app::State& state, const std::string& id, std::string* text);
+// shows it as the card holds it. False when the card is gone. With html, also
+// the card's HTML form, when it has one of at most kHTMLMax bytes (else
+// html is left empty).
+constexpr int64_t kHTMLMax = 1 << 20;
+bool fullText(app::State& state, const std::string& id, std::string* text,
+              std::string* html = nullptr);
 
 }  // namespace server

@@ -36,14 +36,15 @@ TEST_F(StateTest, CardFieldsFromTheEntry) {
   EXPECT_TRUE(c.Rich);
   EXPECT_FALSE(c.Words);
   EXPECT_EQ(c.App, "Notes");
+  EXPECT_EQ(c.Bundle, "com.notes");
   EXPECT_EQ(c.TS, stored.TS);
 
   ojson j = toJSON(c);
   for (const char* absent : {"files", "w", "h", "blanks"}) EXPECT_FALSE(j.contains(absent)) << absent;
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "kind", "preview", "chars", "app", "ts", "pinned",
-                                            "shot", "rich", "words", "stack", "board", "uses"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "kind", "preview", "chars", "app", "bundle", "ts",
+                                            "pinned", "shot", "rich", "words", "stack", "board", "uses"}));
   // Invalid bytes count one character each.
   item.Text = "a\xff\xfe";
   EXPECT_EQ(makeCard(add(item), 0).Chars, 3);
@@ -59,6 +60,7 @@ TEST(CardsJSON, EveryFieldWrittenAndBadBytesReplaced) {
   c.W = 3;
   c.H = 4;
   c.App = "Notes";
+  c.Bundle = "org.gnome.Notes";
   c.TS = 1700000000123;
   c.Pinned = true;
   c.Rich = true;
@@ -73,7 +75,8 @@ TEST(CardsJSON, EveryFieldWrittenAndBadBytesReplaced) {
   EXPECT_EQ(cardsJSON({c, card()}),
             "[{\"id\":\"i1\",\"kind\":\"files\",\"preview\":\"say \\\"hi\\\"\\\\\\n\\t\\u0001 "
             "\xef\xbf\xbd \xc3\xa9\",\"chars\":12,\"files\":[\"/tmp/a b\",\"/tmp/\xef\xbf\xbd\"],\"w\":3,"
-            "\"h\":4,\"app\":\"Notes\",\"ts\":1700000000123,\"pinned\":true,\"shot\":false,"
+            "\"h\":4,\"app\":\"Notes\",\"bundle\":\"org.gnome.Notes\",\"ts\":1700000000123,"
+            "\"pinned\":true,\"shot\":false,"
             "\"rich\":true,\"words\":false,\"stack\":2,\"board\":\"Work\",\"blanks\":[\"name\"],"
             "\"uses\":5}," + bare + "]");
 }

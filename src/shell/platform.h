@@ -209,6 +209,10 @@ class Workspace {
   virtual void openURL(const std::string& url) = 0;
   // Shows a message. Before run() it returns once the user dismissed it.
   virtual void alert(const std::string& title, const std::string& message) = 0;
+  // The icon of the application with this identifier (Application::id) as
+  // the desktop shows it, as a PNG of size by size pixels; empty when it has
+  // none. A backend that cannot tell keeps this.
+  virtual std::string applicationIcon(const std::string& id, int size) { return {}; }
 };
 
 // --- The backend in use ---

@@ -20,6 +20,7 @@ const P = {
   listSeq: 0,      // the newest list request
   shownSeq: 0,     // the newest list reply drawn
   hover: null,
+  noIcon: new Set(), // applications whose icon the core does not have
 };
 
 let panelEl, searchEl, imeEl, tabsEl, infoEl, stripEl, lookEl, veilEl;
@@ -59,6 +60,16 @@ function buildPanel() {
   stripEl.addEventListener('wheel', onWheel, { passive: false });
   stripEl.addEventListener('mouseover', onHover);
   stripEl.addEventListener('dragstart', onDragStart);
+  // Links in the look view are shown, never followed inside the panel.
+  lookEl.addEventListener('click', (e) => {
+    if (e.target.closest('a')) e.preventDefault();
+  });
+  // An icon the core does not have is not asked for again.
+  stripEl.addEventListener('error', (e) => {
+    if (!e.target.matches('img.appicon')) return;
+    P.noIcon.add(e.target.dataset.app);
+    e.target.remove();
+  }, true);
   document.addEventListener('keydown', onPanelKey);
 }
 
@@ -187,14 +198,63 @@ function drawCards() {
   const gen = ++drawing;
   const first = Math.max(24, P.sel + 12);
   stripEl.innerHTML = P.cards.slice(0, first).map(cardHTML).join('');
+  const marks = searchPattern();
+  markMatches(stripEl.children, marks);
   const more = (from) => {
     if (gen !== drawing || from >= P.cards.length) return;
     const to = from + 60;
     stripEl.insertAdjacentHTML('beforeend', P.cards.slice(from, to).map((c, k) => cardHTML(c, from + k)).join(''));
+    markMatches(Array.prototype.slice.call(stripEl.children, from), marks);
     if (P.sel >= from && P.sel < to) showSelected();
     requestAnimationFrame(() => more(to));
   };
   requestAnimationFrame(() => more(first));
+}
+
+// What the search matched, as one pattern that ignores letter case; null
+// without a search.
+function searchPattern() {
+  const words = P.search.toLowerCase().split(/\s+/u).filter(Boolean);
+  if (!words.length) return null;
+  words.sort((a, b) => b.length - a.length);  // the longest match first
+  return new RegExp(words.map((w) => w.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('|'), 'giu');
+}
+
+// Marks the matches in the cards' bodies and application names by splitting
+// their text nodes: what a card holds stays text, whatever it is.
+function markMatches(cards, pattern) {
+  if (!pattern) return;
+  for (const card of cards) {
+    for (const part of card.querySelectorAll('.body:not(.pic), .app')) {
+      const walk = document.createTreeWalker(part, NodeFilter.SHOW_TEXT);
+      const nodes = [];
+      while (walk.nextNode()) nodes.push(walk.currentNode);
+      for (const node of nodes) markText(node, pattern);
+    }
+  }
+}
+
+function markText(node, pattern) {
+  const text = node.nodeValue;
+  const pieces = [];
+  let last = 0;
+  for (const m of text.matchAll(pattern)) {
+    if (!m[0]) continue;
+    if (m.index > last) pieces.push(document.createTextNode(text.slice(last, m.index)));
+    pieces.push(el('mark', '', m[0]));
+    last = m.index + m[0].length;
+  }
+  if (!pieces.length) return;
+  if (last < text.length) pieces.push(document.createTextNode(text.slice(last)));
+  node.replaceWith(...pieces);
+}
+
+// The icon of the card's application, from the core, which finds it in the
+// desktop's icon theme.
+function appIconHTML(c) {
+  if (!c.bundle || P.noIcon.has(c.bundle)) return '';
+  const src = '/icon/' + encodeURIComponent(c.bundle) + '?k=' + encodeURIComponent(KEY);
+  return `<img class="appicon" alt="" draggable="false" data-app="${esc(c.bundle)}" src="${esc(src)}">`;
 }
 
 function kindLabel(c) {
@@ -266,7 +326,7 @@ function cardHTML(c, i) {
   return `<div class="${cls}" data-i="${i}" draggable="${c.kind !== 'image'}"><div class="head">` +
     `<button class="tick${chosenAt >= 0 ? ' on' : ''}" data-act="choose" title="Choose this card, to paste several as one" tabindex="-1">${chosenAt >= 0 ? chosenAt + 1 : ''}</button>` +
     (i < 9 ? `<span class="cmdn">${QUICK_BADGES[i]}</span>` : '') +
-    `<span class="kind">${esc(kindLabel(c))}</span><span class="app" title="${esc(c.app || '')}">${esc(c.app || '')}</span>` +
+    `<span class="kind">${esc(kindLabel(c))}</span>${appIconHTML(c)}<span class="app" title="${esc(c.app || '')}">${esc(c.app || '')}</span>` +
     (c.stack > 0 ? `<span class="stk" title="Place in the paste stack">${Number(c.stack)}</span>` : '') +
     `<span class="age">${age(c.ts)}</span>` +
     `<button class="pin${c.pinned ? ' on' : ''}" data-act="pin" title="${c.pinned ? 'Unpin' : 'Pin'}" tabindex="-1">${PIN_SVG}</button>` +
@@ -546,8 +606,55 @@ async function openLook() {
     const r = await call('full', { id: c.id }, () => P.look === look);
     if (P.look !== look) return;
     lookEl.textContent = r.ok && typeof r.text === 'string' ? r.text : '';
+    if (r.ok && typeof r.html === 'string') lookEl.replaceChildren(formatted(r.html));
     lookEl.scrollTop = 0;
   }
+}
+
+// A card's HTML as text with its bold, italic, underline and links, made anew
+// from the parsed document: no other element or attribute is kept, so
+// nothing runs and nothing is loaded (a parsed document loads nothing).
+const BREAKS = new Set(['BR', 'P', 'DIV', 'LI', 'TR', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE', 'PRE', 'UL', 'OL', 'TABLE']);
+const DROPPED = new Set(['HEAD', 'SCRIPT', 'STYLE', 'TEMPLATE', 'NOSCRIPT', 'IFRAME', 'OBJECT', 'EMBED', 'SVG', 'MATH', 'TITLE']);
+const SAFE_LINK = /^(https?:|mailto:)/i;
+
+function formatted(html) {
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  const out = document.createDocumentFragment();
+  const copy = (from, to, pre) => {
+    for (const n of from.childNodes) {
+      if (n.nodeType === Node.TEXT_NODE) {
+        to.append(pre ? n.nodeValue : n.nodeValue.replace(/\s+/g, ' '));
+        continue;
+      }
+      if (n.nodeType !== Node.ELEMENT_NODE || DROPPED.has(n.tagName.toUpperCase())) continue;
+      const tag = n.tagName.toUpperCase();
+      const style = n.style || {};
+      const weight = style.fontWeight;
+      const bold = (tag === 'B' || tag === 'STRONG' || /^H[1-6]$/.test(tag) || weight === 'bold' || Number(weight) >= 600) &&
+        weight !== 'normal' && !(Number(weight) > 0 && Number(weight) < 600);
+      const italic = tag === 'I' || tag === 'EM' || style.fontStyle === 'italic';
+      const href = tag === 'A' ? (n.getAttribute('href') || '').trim() : '';
+      let inner = to;
+      const wrap = (e) => {
+        inner.append(e);
+        inner = e;
+      };
+      if (bold) wrap(el('b'));
+      if (italic) wrap(el('i'));
+      if (tag === 'U') wrap(el('u'));
+      if (SAFE_LINK.test(href)) {
+        const a = el('a');
+        a.href = href;
+        a.title = href;
+        wrap(a);
+      }
+      if (BREAKS.has(tag) && to.lastChild) to.append('\n');
+      if (tag !== 'BR') copy(n, inner, pre || tag === 'PRE');
+    }
+  };
+  copy(doc.body, out, false);
+  return out;
 }
 
 function closeLook() {

@@ -90,7 +90,7 @@ test('picture and files cards: body, foot, look view and dragging', async () => 
   await cardCount(page, 3);
   const drawn = await page.$$eval('.card', (cards) => cards.map((c) => [
     c.querySelector('.kind').textContent, c.querySelector('.body').textContent,
-    c.querySelector('img')?.getAttribute('src') ?? '', c.querySelector('.meta').textContent,
+    c.querySelector('.body img')?.getAttribute('src') ?? '', c.querySelector('.meta').textContent,
     [...c.querySelectorAll('.fb')].map((b) => b.textContent).join(' ')]));
   const [picture, shot] = (await api(env.app, 'list', {})).items.map((c) => c.id);
   assert.deepEqual(drawn, [

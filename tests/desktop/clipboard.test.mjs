@@ -2,25 +2,12 @@
 // are not kept, and a card put back on the clipboard serves every form.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { api, root, waitFor } from '../lib.mjs';
+import { api, root, waitFor, KEY } from '../lib.mjs';
 import { startSession, startApp, spawnInSession, copyFrom, pasteOut } from './session.mjs';
 
-let session, app;
-before(async () => {
-  session = await startSession();
-  app = await startApp(session);
-});
-after(async () => {
-  await app?.stop();
-  await session?.stop();
-});
-
-const cards = async () => (await api(app, 'list', {})).items;
-const cardWith = (preview) =>
-  waitFor(async () => (await cards()).find((c) => c.preview === preview), 15000);
 // A red picture of 7x5 pixels.
 const png = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAcAAAAFCAIAAAAG+GGPAAAAEklEQVR4nGP4z8CAibAIUUUUAKEvIt57lX2fAAAAAElFTkSuQmCC',
@@ -48,6 +35,31 @@ function bmp(w, h) {
   return b;
 }
 
+// The user's own desktop entry of the copying window's application, with an
+// icon in the user's icon theme folder.
+const home = mkdtempSync(join(tmpdir(), 'vantory-home-'));
+const share = join(home, '.local', 'share');
+mkdirSync(join(share, 'applications'), { recursive: true });
+writeFileSync(join(share, 'applications', 'vantory-test-copier.desktop'), [
+  '[Desktop Entry]', 'Type=Application', 'Name=Test Copier', 'Exec=true',
+  'Icon=vantory-test-copier', 'StartupWMClass=VantoryIconCopier', ''].join('\n'));
+mkdirSync(join(share, 'icons', 'hicolor', '16x16', 'apps'), { recursive: true });
+writeFileSync(join(share, 'icons', 'hicolor', '16x16', 'apps', 'vantory-test-copier.png'), png);
+
+let session, app;
+before(async () => {
+  session = await startSession();
+  app = await startApp(session, { home });
+});
+after(async () => {
+  await app?.stop();
+  await session?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+const cards = async () => (await api(app, 'list', {})).items;
+const cardWith = (preview) =>
+  waitFor(async () => (await cards()).find((c) => c.preview === preview), 15000);
 test('a text copied with xclip becomes a card', async () => {
   const xclip = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'], {
     input: 'copied with xclip',
@@ -66,6 +78,22 @@ test('a copy made in a window becomes a card of that window\'s application', asy
   assert.equal(card.app, 'VantoryCopier');
 });
 
+test('a card of an application with a desktop entry is served its icon from the icon theme', async () => {
+  const owner = await copyFrom(session, { UTF8_STRING: 'from an application' }, { windowClass: 'VantoryIconCopier' });
+  const card = await cardWith('from an application');
+  owner.kill();
+  assert.ok(card, app.stderr);
+  assert.equal(card.app, 'Test Copier');
+  assert.equal(card.bundle, 'vantory-test-copier');
+  const icon = await fetch(`http://${app.addr}/icon/${card.bundle}?k=${KEY}`);
+  assert.equal(icon.status, 200);
+  assert.equal(icon.headers.get('content-type'), 'image/png');
+  // Scaled to the size of an icon on a card: 32 pixels wide.
+  const body = Buffer.from(await icon.arrayBuffer());
+  assert.equal(body.subarray(1, 4).toString(), 'PNG');
+  assert.equal(body.readUInt32BE(16), 32);
+});
+
 test('an HTML copy keeps its HTML form, and the card serves it back by target', async () => {
   const owner = await copyFrom(session, {
     UTF8_STRING: 'bold words',
@@ -75,6 +103,9 @@ test('an HTML copy keeps its HTML form, and the card serves it back by target', 
   owner.kill();
   assert.ok(card, app.stderr);
   assert.equal(card.rich, true);
+  // The look view reads the HTML with the whole text.
+  const full = await api(app, 'full', { id: card.id });
+  assert.deepEqual([full.text, full.html], ['bold words', '<b>bold words</b>']);
   await api(app, 'do', { what: 'copy', id: card.id });
   assert.equal(String(await pasteOut(session, 'UTF8_STRING')), 'bold words');
   assert.equal(String(await pasteOut(session, 'text/html')), '<b>bold words</b>');

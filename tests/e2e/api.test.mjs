@@ -92,12 +92,13 @@ test('a card shows its fields as the page needs them', async () => {
   const text = '\n' + 'é'.repeat(799);
   const id = await add(text, 'Editor');
   const c = await card(id);
-  assert.deepEqual(Object.keys(c), ['id', 'kind', 'preview', 'chars', 'app', 'ts', 'pinned', 'shot', 'rich',
-    'words', 'stack', 'board', 'uses']);
+  assert.deepEqual(Object.keys(c), ['id', 'kind', 'preview', 'chars', 'app', 'bundle', 'ts', 'pinned', 'shot',
+    'rich', 'words', 'stack', 'board', 'uses']);
   assert.equal(c.kind, 'text');
   assert.equal(c.chars, 800);
   assert.equal(c.preview, 'é'.repeat(350));  // 700 bytes, no line feed
   assert.equal(c.app, 'Editor');
+  assert.equal(c.bundle, 'test.Editor');
   assert.ok(Math.abs(c.ts - Date.now() / 1000) < 600);
 
   const tmpl = await add('Dear {name}, on {date} we met {place}.');

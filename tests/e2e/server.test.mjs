@@ -29,7 +29,7 @@ function raw(addr, text, ms = 4000) {
   });
 }
 
-test('page, picture and API requests are let in only with the key and the exact Host', async () => {
+test('page, picture, icon and API requests are let in only with the key and the exact Host', async () => {
   const a = app.addr;
   const port = a.split(':')[1];
   const api_ = { 'X-VYR-Key': KEY };
@@ -55,6 +55,10 @@ test('page, picture and API requests are let in only with the key and the exact 
     ['picture, leaves blobs', { path: `/img/..%2F..%2Fsettings.json?k=${KEY}` }, 403, NA],
     ['picture, NUL in name', { path: `/img/a%00b?k=${KEY}` }, 403, NA],
     ['picture, sub folder', { path: `/img/x/y?k=${KEY}` }, 403, NA],
+    ['icon the desktop has not', { path: `/icon/org.gnome.TextEditor?k=${KEY}` }, 404, NA],
+    ['icon without key', { path: '/icon/org.gnome.TextEditor' }, 403, NA],
+    ['icon, a path', { path: `/icon/..%2F..%2Fusr%2Fshare%2Fpixmaps%2Fx.png?k=${KEY}` }, 403, NA],
+    ['icon, sub folder', { path: `/icon/x/y?k=${KEY}` }, 403, NA],
     ['api state', { method: 'GET', path: '/api/state', headers: api_ }, 200, /"ok":true/],
     ['api without key', { method: 'POST', path: '/api/state', body: '{}' }, 403, NA],
     ['api, key in query', { method: 'POST', path: `/api/state?k=${KEY}`, body: '{}' }, 403, NA],

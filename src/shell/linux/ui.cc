@@ -239,6 +239,20 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 // No "Reload" or "Back" menu over the page.
+// The panel's page takes Tab and Shift+Tab (the next and the previous tab
+// of cards): they go to the web view before the window's own use of them,
+// which would move the keyboard focus out of the page. Shift+Tab comes as
+// ISO_Left_Tab, which the page would see as no known key: it goes as Tab
+// with Shift.
+gboolean onPanelKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Tab && event->keyval != GDK_KEY_ISO_Left_Tab &&
+      event->keyval != GDK_KEY_KP_Tab)
+    return FALSE;
+  if (event->keyval == GDK_KEY_ISO_Left_Tab) event->keyval = GDK_KEY_Tab;
+  gtk_window_propagate_key_event(GTK_WINDOW(widget), event);
+  return TRUE;
+}
+
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                        gpointer) {
   return TRUE;
@@ -362,7 +376,11 @@ class GtkWindows : public platform::Windows {
     g_signal_connect(widget, "delete-event", G_CALLBACK(onDelete), data);
     g_signal_connect(widget, "configure-event", G_CALLBACK(onConfigure), data);
     g_signal_connect(widget, "notify::is-active", G_CALLBACK(onActiveChanged), data);
-    if (!panel) g_signal_connect(widget, "key-press-event", G_CALLBACK(onWindowKey), data);
+    if (panel) {
+      g_signal_connect(widget, "key-press-event", G_CALLBACK(onPanelKey), nullptr);
+    } else {
+      g_signal_connect(widget, "key-press-event", G_CALLBACK(onWindowKey), data);
+    }
     place(which, look.frame);
     if (!win.placeName.empty()) restorePlace(win);
 

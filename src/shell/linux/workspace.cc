@@ -143,6 +143,31 @@ class X11Workspace : public platform::Workspace {
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_window_present(GTK_WINDOW(dialog));
   }
+
+  // The Icon= of the application's desktop entry, else an icon of the
+  // identifier's name, looked up in the icon theme.
+  std::string applicationIcon(const std::string& id, int size) override {
+    GIcon* icon = nullptr;
+    if (GDesktopAppInfo* info = g_desktop_app_info_new((id + ".desktop").c_str())) {
+      icon = g_app_info_get_icon(G_APP_INFO(info));
+      if (icon) g_object_ref(icon);
+      g_object_unref(info);
+    }
+    if (!icon) icon = g_themed_icon_new(id.c_str());
+    GtkIconInfo* found = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, size,
+                                                        GTK_ICON_LOOKUP_FORCE_SIZE);
+    g_object_unref(icon);
+    GdkPixbuf* pixbuf = found ? gtk_icon_info_load_icon(found, nullptr) : nullptr;
+    if (found) g_object_unref(found);
+    if (!pixbuf) return {};
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    std::string png = saved ? std::string(buffer, length) : std::string();
+    g_free(buffer);
+    return png;
+  }
 };
 
 }  // namespace
