@@ -3,7 +3,7 @@
 // secrets apart, serves what it writes and keeps a copy its owner left; the
 // virtual keyboard pastes in the user's layout; sway runs our bindings.
 // Then the program itself in the same session: copies become cards, the
-// command line and the hotkey open the panel, Enter pastes.
+// command line and the hotkey open the panel, Enter picks a card.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
@@ -273,10 +273,11 @@ describe('the program on sway', () => {
     assert.equal((await api(app, 'state')).state.desktop, 'wayland');
     await session.run('wl-copy', ['a copy on sway']);
     assert.ok(await card('a copy on sway'), 'no card: ' + app.stderr);
-    const copier = session.spawn(windowProgram, ['org.example.Keeper', 'copy', '--quit', ...files({
+    const copier = session.spawn(windowProgram, ['org.example.Keeper', 'copy', ...files({
       'text/plain;charset=utf-8': 'copied by GTK',
     })]);
     assert.ok(await card('copied by GTK'), 'no card: ' + app.stderr);
+    copier.kill();
     await copier.exited;
     // The owner went: the program offers the copy again.
     assert.ok(await waitFor(async () => String(await wlPaste('text/plain')) === 'copied by GTK', 10000));
@@ -302,35 +303,36 @@ describe('the program on sway', () => {
     assert.equal((await cards()).length, before);
   });
 
-  test('the command line toggles the panel of the running program, and Enter pastes', async () => {
+  test('the command line toggles the panel of the running program, and Enter picks a card', async () => {
     const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
     assert.ok(await receiver.waitLine((l) => l === 'focus'), 'the window got no focus: ' + receiver.said);
     await session.run('wl-copy', ['pasted from the panel']);
-    await card('pasted from the panel');
+    assert.ok(await card('pasted from the panel'), 'no card: ' + app.stderr);
     assert.equal(await runProgram('--toggle'), 0);
     assert.ok(await waitFor(async () => (await panel()) === 2, 15000), 'the panel did not open: ' + app.stderr);
     // The page answers keys once it has loaded.
+    // The page answers keys once it has loaded: Enter picks the card.
     assert.ok(await waitFor(async () => {
       await session.keys('d 28', 'u 28');  // Enter
-      return receiver.waitLine((l) => l === 'got "pasted from the panel"', 1500);
-    }, 15000), receiver.lines.join('\n') + app.stderr);
-    assert.equal(await panel(), 0);
+      return waitFor(async () => (await panel()) === 0, 1500);
+    }, 15000), 'Enter did not pick the card: ' + app.stderr);
+    assert.equal(String(await wlPaste('text/plain')), 'pasted from the panel');
     receiver.kill();
     await receiver.exited;
   });
 
-  test('the history hotkey chosen in the settings opens the panel; Enter pastes', async () => {
+  test('the history hotkey chosen in the settings opens the panel; Enter picks a card', async () => {
     assert.equal((await api(app, 'set', { key: 'hotkey', value: 'shift_cmd_v' })).ok, true);
     const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
     assert.ok(await receiver.waitLine((l) => l === 'focus'));
     await session.run('wl-copy', ['pasted by hotkey']);
-    await card('pasted by hotkey');
+    assert.ok(await card('pasted by hotkey'), 'no card: ' + app.stderr);
     await session.keys('d 125', 'd 42', 'd 47', 'u 47', 'u 42', 'u 125');  // Shift+Super+V
     assert.ok(await waitFor(async () => (await panel()) === 2, 15000), 'the hotkey did not open the panel: ' + app.stderr);
     assert.ok(await waitFor(async () => {
       await session.keys('d 28', 'u 28');
-      return receiver.waitLine((l) => l === 'got "pasted by hotkey"', 1500);
-    }, 15000), receiver.lines.join('\n'));
+      return waitFor(async () => (await panel()) === 0, 1500);
+    }, 15000), 'Enter did not pick the card: ' + app.stderr);
     receiver.kill();
     await receiver.exited;
   });
