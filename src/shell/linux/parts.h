@@ -22,8 +22,7 @@ int64_t clipboardFetches();
 std::vector<geometry::Monitor> monitors(int* primary);
 double primaryBottom();
 
-// Any thread after the first call on the main thread: the installed
-// desktop entries, read once.
+// The installed desktop entries, read once.
 const std::vector<DesktopEntry>& desktopEntries();
 
 }  // namespace desktop
