@@ -52,6 +52,7 @@ struct State {
   // Any thread: the PNG of the icon of the application with this identifier,
   // empty when there is none; unset, no icons.
   std::function<std::string(const std::string& id)> appIcon;
+  bool waylandBackend = false;  // and on Wayland rather than X11
   std::unique_ptr<store::Store> history;
 };
 

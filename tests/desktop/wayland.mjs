@@ -71,6 +71,7 @@ export async function startWayland(opts = {}) {
     dir,
     out,
     env,
+    user,
     // Starts a program of the session; its output lines gather in .lines.
     spawn(cmd, args = [], extra = {}) {
       const child = spawn(cmd, args, {

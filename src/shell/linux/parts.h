@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/linux/apps.h"
 #include "shell/linux/geometry.h"
 
 namespace desktop {
@@ -24,5 +25,8 @@ int64_t clipboardFetches();
 // indexes the primary one. And the bottom edge of the primary monitor.
 std::vector<geometry::Monitor> monitors(int* primary);
 double primaryBottom();
+
+// The installed desktop entries, read once.
+const std::vector<DesktopEntry>& desktopEntries();
 
 }  // namespace desktop
