@@ -26,8 +26,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <atomic>
 #include <chrono>
@@ -283,13 +281,7 @@ void fakeKey(KeyCode code, bool down) { XTestFakeKeyEvent(connection, code, down
 
 std::string chordsFile;  // the user's paste chords by application
 
-terminals::Choices chosenChords() {
-  std::ifstream in(chordsFile);
-  if (!in) return terminals::Choices();
-  std::stringstream text;
-  text << in.rdbuf();
-  return terminals::choicesOf(text.str());
-}
+terminals::Choices chosenChords() { return terminals::choicesInFile(chordsFile); }
 
 // The chord the window in front pastes with.
 terminals::Chord chordInFront() {

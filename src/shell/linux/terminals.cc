@@ -1,6 +1,8 @@
 #include "shell/linux/terminals.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -69,5 +71,13 @@ Choices choicesOf(const std::string& json) {
 }
 
 bool pastesPrimary(Chord chord) { return chord == Chord::kShiftInsert; }
+
+Choices choicesInFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return Choices();
+  std::stringstream text;
+  text << in.rdbuf();
+  return choicesOf(text.str());
+}
 
 }  // namespace terminals

@@ -27,6 +27,10 @@ Chord pasteChord(const std::vector<std::string>& names, const Choices& chosen);
 // object are left out.
 Choices choicesOf(const std::string& json);
 
+// The user's choices from the file at path; none when it cannot be read.
+// Reads the file: not pure.
+Choices choicesInFile(const std::string& path);
+
 // Whether the chord pastes the primary selection, which then must hold
 // what is pasted.
 bool pastesPrimary(Chord chord);

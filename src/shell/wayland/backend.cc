@@ -12,8 +12,8 @@
 #include "shell/command_line.h"
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
-#include "shell/linux/keymap.h"
 #include "shell/linux/parts.h"
+#include "shell/linux/terminals.h"
 #include "shell/wayland/binds.h"
 #include "shell/wayland/clipboard.h"
 #include "shell/wayland/display.h"
@@ -137,9 +137,13 @@ class CompositorKeys : public platform::Keys {
     bool typed = false;
     platform::sync([&] {
       Accelerator chord;
+      // The primary selection is not written on Wayland: an application
+      // that pastes with Shift+Insert gets Ctrl+Shift+V.
+      terminals::Chord wanted =
+          terminals::pasteChord({activeAppId()}, terminals::choicesInFile(chordsFile));
       chord.keysym = 'v';
       chord.modifiers.control = true;
-      chord.modifiers.shift = keymap::isTerminal(activeAppId());
+      chord.modifiers.shift = wanted != terminals::Chord::kControlV;
       typed = typeChord(chord);
     });
     if (!typed || platform::mainThread().isMainThread()) return;
@@ -151,6 +155,7 @@ class CompositorKeys : public platform::Keys {
   bool canSendKeys(bool) override { return keyboard_; }
 
   bool keyboard_ = false;
+  std::string chordsFile;  // the user's paste chords by application
 
  private:
   std::map<int32_t, Accelerator> hyprland_;
@@ -199,6 +204,7 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
   if (desktop == Desktop::kSway) swaySocket = env("SWAYSOCK");
   watchToplevels();
   auto* keys = new CompositorKeys;
+  keys->chordsFile = dataFolder + "/paste-keys.json";
   keys->keyboard_ = startKeyboard();
   static platform::Backend backend = {
       new WaylandMain(desktop::newMainThread()),
