@@ -1,0 +1,171 @@
+// The GNOME parts against a real GNOME compositor (headless mutter with
+// Xwayland): the clipboard, watched and written through Xwayland while
+// the programs that copy and paste are native Wayland ones.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { root, waitFor } from '../lib.mjs';
+import { startGnome } from './gnome.mjs';
+
+// A 1x1 PNG.
+const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+const b64 = (text) => Buffer.from(text).toString('base64');
+const text = (b) => Buffer.from(b, 'base64').toString('utf8');
+
+let session, probe, windowProgram;
+before(async () => {
+  session = await startGnome();
+  windowProgram = session.install(join(root, 'build', 'wl_window'));
+  probe = session.spawn(session.install(join(root, 'build', 'gnome_probe')));
+  const ready = await probe.waitLine((l) => l.includes('"ready"'), 30000);
+  assert.ok(ready && JSON.parse(ready).clipboard, 'the probe did not start: ' + probe.said);
+});
+after(async () => {
+  await session?.stop();
+});
+
+async function ask(command, key) {
+  const before = probe.lines.length;
+  probe.stdin.write(JSON.stringify(command) + '\n');
+  let answer;
+  await waitFor(() => (answer = probe.lines.slice(before).find((l) => JSON.parse(l)[key] !== undefined)), 15000);
+  assert.ok(answer, `no answer to ${JSON.stringify(command)}: ${probe.said}`);
+  return JSON.parse(answer)[key];
+}
+
+// The next copy of another program the probe hears of after `from` lines.
+async function copyAfter(from, test = () => true) {
+  let line;
+  await waitFor(() => (line = probe.lines.slice(from).find((l) => {
+    const m = JSON.parse(l);
+    return m.copy && !m.ours && test(m);
+  })), 15000);
+  assert.ok(line, 'no copy was heard of: ' + probe.lines.slice(from).join('\n') + probe.said);
+  return JSON.parse(line);
+}
+
+function files(forms) {
+  return Object.entries(forms).flatMap(([type, content], i) => {
+    const file = join(session.out, `form-${Date.now()}-${i}`);
+    writeFileSync(file, content);
+    return [type, file];
+  });
+}
+
+const wlPaste = async (type) => {
+  const r = await session.run('wl-paste', ['--no-newline', '--type', type]);
+  return r.code === 0 ? r.stdout : null;
+};
+
+test('a copy by wl-copy becomes a copy through Xwayland, large ones whole', async () => {
+  let from = probe.lines.length;
+  await session.run('wl-copy', ['copied with wl-copy']);
+  let copy = await copyAfter(from);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'copied with wl-copy');
+  assert.equal(copy.concealed, false);
+
+  // Larger than one X request: it comes in pieces.
+  const picture = Buffer.concat([png, Buffer.alloc(600 * 1024 + 17, 7)]);
+  from = probe.lines.length;
+  await session.run('wl-copy', ['--type', 'image/png'], picture);
+  copy = await copyAfter(from);
+  assert.deepEqual(Object.keys(copy.copy), ['image/png']);
+  assert.ok(Buffer.from(copy.copy['image/png'], 'base64').equals(picture), 'the picture came changed');
+});
+
+test('a copy by a native Wayland GTK program is read in each of its forms', async () => {
+  const from = probe.lines.length;
+  const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({
+    'text/plain;charset=utf-8': 'from GTK',
+    'UTF8_STRING': 'from GTK',
+    'text/html': '<b>from GTK</b>',
+    'text/rtf': '{\\rtf1 from GTK}',
+    'image/png': png,
+    'text/uri-list': 'file:///tmp/a.txt\r\n',
+  })]);
+  const copy = await copyAfter(from);
+  copier.kill();
+  await copier.exited;
+  assert.deepEqual(Object.keys(copy.copy).sort(),
+    ['image/png', 'text/html', 'text/plain;charset=utf-8', 'text/rtf', 'text/uri-list']);
+  assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'from GTK');
+  assert.equal(text(copy.copy['text/html']), '<b>from GTK</b>');
+  assert.equal(text(copy.copy['text/rtf']), '{\\rtf1 from GTK}');
+  assert.deepEqual(Buffer.from(copy.copy['image/png'], 'base64'), png);
+  assert.equal(text(copy.copy['text/uri-list']), 'file:///tmp/a.txt\r\n');
+  assert.equal(copy.concealed, false);
+});
+
+test('a secret stays a secret when GNOME offers its text again after its owner quit', async () => {
+  const from = probe.lines.length;
+  const copier = session.spawn(windowProgram, ['org.example.Vault', 'copy', ...files({
+    'text/plain;charset=utf-8': 'hunter2',
+    'x-kde-passwordManagerHint': 'secret',
+  })]);
+  const copy = await copyAfter(from);
+  assert.equal(copy.concealed, true);
+  copier.kill();
+  await copier.exited;
+  // GNOME's own offer of the text has come once the mark is gone; a copy
+  // after it is heard of after everything before.
+  assert.ok(await waitFor(async () => {
+    const types = String((await session.run('wl-paste', ['--list-types'])).stdout);
+    return types.includes('text/plain') && !types.includes('x-kde-passwordManagerHint');
+  }, 15000), 'GNOME did not keep the text');
+  await session.run('wl-copy', ['after the secret']);
+  await copyAfter(from, (m) => text(m.copy['text/plain;charset=utf-8']) === 'after the secret');
+  const secrets = probe.lines.slice(from).map((l) => JSON.parse(l))
+    .filter((m) => m.copy && text(m.copy['text/plain;charset=utf-8']) === 'hunter2');
+  assert.ok(secrets.length >= 2, 'GNOME\'s offer of the text was not heard of');
+  assert.ok(secrets.every((m) => m.concealed), JSON.stringify(secrets));
+});
+
+test('what we write is served to Wayland programs in every form, large ones whole', async () => {
+  const forms = {
+    'text/plain;charset=utf-8': 'café written',
+    'text/html': '<p>café written</p>',
+    'text/rtf': '{\\rtf1 café}',
+    'image/png': Buffer.concat([png, Buffer.alloc(2 * 1024 * 1024, 9)]),
+    'text/uri-list': 'file:///tmp/one.txt\r\nfile:///tmp/two%20words.png\r\n',
+  };
+  const from = probe.lines.length;
+  assert.equal(await ask({ write: Object.fromEntries(Object.entries(forms).map(([k, v]) => [k, Buffer.from(v).toString('base64')])) }, 'written'), true);
+  assert.ok(await waitFor(() => probe.lines.slice(from).some((l) => JSON.parse(l).ours), 15000), 'our write was not heard of as ours');
+  assert.ok(await waitFor(async () => String(await wlPaste('text/html')) === '<p>café written</p>', 15000));
+  for (const [type, content] of Object.entries(forms))
+    assert.ok((await wlPaste(type))?.equals(Buffer.from(content)), type);
+  assert.equal(String(await wlPaste('x-special/gnome-copied-files')),
+    'copy\nfile:///tmp/one.txt\nfile:///tmp/two%20words.png');
+  assert.equal(probe.lines.slice(from).filter((l) => { const m = JSON.parse(l); return m.copy && !m.ours; }).length, 0, probe.lines.slice(from).map((l) => { const m = JSON.parse(l); return JSON.stringify([m.ours, m.concealed, Object.entries(m.copy ?? {}).map(([k, v]) => k + ':' + v.slice(0, 40))]); }).join('\n'));
+});
+
+test('a card put back is pasted by a Wayland program with Ctrl+V', async () => {
+  const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
+  assert.ok(await receiver.waitLine((l) => l === 'focus', 30000), 'the window got no focus: ' + receiver.said);
+  await ask({ write: { 'text/plain;charset=utf-8': b64('pasted from a card') } }, 'written');
+  // Mirrored to Wayland a moment later.
+  assert.ok(await waitFor(async () => String(await wlPaste('text/plain;charset=utf-8')) === 'pasted from a card', 15000));
+  await session.keys('d 29', 'd 47', 'u 47', 'u 29');
+  assert.ok(await receiver.waitLine((l) => l === 'got "pasted from a card"'), receiver.lines.join('\n'));
+  receiver.kill();
+  await receiver.exited;
+});
+
+test('a copy outlives its owner whole, and is not heard of again', async () => {
+  const from = probe.lines.length;
+  const copier = session.spawn(windowProgram, ['org.example.Leaver', 'copy', ...files({
+    'text/html': '<i>left behind</i>',
+    'image/png': png,
+  })]);
+  const copy = await copyAfter(from);
+  assert.deepEqual(Object.keys(copy.copy).sort(), ['image/png', 'text/html']);
+  copier.kill();
+  await copier.exited;
+  const kept = await waitFor(async () => (await wlPaste('image/png'))?.equals(png), 15000);
+  assert.ok(kept, 'the copy went with its owner');
+  const types = String((await session.run('wl-paste', ['--list-types'])).stdout);
+  assert.equal(String(await wlPaste('text/html')), '<i>left behind</i>', types + probe.lines.slice(from).join('\n'));
+  assert.ok(probe.lines.slice(from).some((l) => JSON.parse(l).ours), 'the copy was not ours to keep');
+  assert.equal(probe.lines.slice(from).filter((l) => { const m = JSON.parse(l); return m.copy && !m.ours; }).length, 1);
+});
