@@ -7,8 +7,11 @@
 //   {"paste": true}                Ctrl+V through the desktop portal
 //   {"bind": [{"id": …, "description": …, "key": NAME, "control": b, …}]}
 //                                  global shortcuts through the portal
+//   {"register": {"id": N, "key": NAME, …}}, {"unregister": N}, {"sendPaste": true}
+//                                  the same through the platform layer's keys
 // Copies come as {"copy": {MIME: base64, …}, "concealed": b, "ours": b},
-// presses of a bound shortcut as {"pressed": ID, "token": …}. Its argument
+// presses of a bound shortcut as {"pressed": ID, "token": …}, or through
+// the keys as {"hotkey": N, "token": …}. Its argument
 // names the file of the portal's restore token. The first line says
 // {"ready": true, "clipboard": b}: b false without X.
 #include <X11/Xlib.h>
@@ -24,6 +27,7 @@
 #include <thread>
 
 #include "shell/gnome/global_shortcuts.h"
+#include "shell/gnome/keys.h"
 #include "shell/gnome/remote_keys.h"
 #include "shell/gnome/xclipboard.h"
 
@@ -33,6 +37,7 @@ namespace {
 
 std::string input;
 platform::Clipboard* clipboard = nullptr;
+platform::Keys* keys = nullptr;
 
 void say(const json& line) {
   static std::mutex mu;
@@ -71,7 +76,8 @@ gnome::Shortcut shortcutOf(const json& s) {
                                   (s.value("control", false) ? uint32_t{platform::kControl} : 0u) |
                                   (s.value("alt", false) ? uint32_t{platform::kAlt} : 0u) |
                                   (s.value("super", false) ? uint32_t{platform::kSuper} : 0u);
-  return {s.value("id", ""), s.value("description", ""),
+  std::string id = s.contains("id") && s["id"].is_string() ? s["id"].get<std::string>() : "";
+  return {id, s.value("description", ""),
           {static_cast<uint32_t>(XStringToKeysym(s.value("key", "").c_str())), modifiers}};
 }
 
@@ -88,6 +94,18 @@ void obey(const json& command) {
     std::thread([shortcuts] {
       bool offered = gnome::globalShortcutsOffered();
       say({{"bound", offered && gnome::bindShortcuts(shortcuts)}, {"offered", offered}});
+    }).detach();
+  } else if (command.contains("register")) {
+    gnome::Shortcut s = shortcutOf(command["register"]);
+    say({{"registered", keys->registerHotkey(command["register"].value("id", 0), s.preferred)}});
+  } else if (command.contains("unregister")) {
+    keys->unregisterHotkey(command["unregister"].get<int32_t>());
+    say({{"unregistered", true}});
+  } else if (command.contains("sendPaste")) {
+    std::thread([] {
+      bool can = keys->canSendKeys(false);
+      if (can) keys->sendPaste();
+      say({{"sent", can}});
     }).detach();
   } else if (!clipboard) {
     say({{"error", "no clipboard"}});
@@ -123,6 +141,8 @@ gboolean readable(gint fd, GIOCondition, gpointer loop) {
 }  // namespace
 
 namespace platform {
+void hotkeyPressed(int32_t id) { say({{"hotkey", id}, {"token", gnome::takeActivationToken()}}); }
+
 void copied(const Copy& copy) {
   json forms = json::object();
   for (const Form& form : copy.forms) forms[form.type] = base64(form.bytes);
@@ -132,10 +152,15 @@ void copied(const Copy& copy) {
 
 int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  if (argc > 1) gnome::keepRestoreTokenIn(argv[1]);
-  gnome::onShortcutPressed([](const std::string& id, const std::string& token) {
-    say({{"pressed", id}, {"token", token}});
-  });
+  std::string tokenFile = argc > 1 ? argv[1] : "";
+  if (argc > 2 && std::string(argv[2]) == "--keys") {
+    keys = gnome::newKeys(tokenFile);
+  } else {
+    gnome::keepRestoreTokenIn(tokenFile);
+    gnome::onShortcutPressed([](const std::string& id, const std::string& token) {
+      say({{"pressed", id}, {"token", token}});
+    });
+  }
   if (g_getenv("DISPLAY")) clipboard = gnome::newXwaylandClipboard();
   if (clipboard) clipboard->watch();
   g_unix_fd_add(0, G_IO_IN, readable, loop);

@@ -14,20 +14,18 @@ const ControlL = 0xffe3;
 const v = 0x76;
 
 // A session with the stand-in portal (answer: "grant" or "refuse"; without:
-// interfaces it leaves out); none when answer is null.
+// interfaces it leaves out). The real portal is not started: the bus would
+// start it when none answers.
 async function withPortal(answer, without, body) {
   const session = await openSession('vantory-portal-');
   try {
-    let portal = null;
-    if (answer) {
-      portal = session.spawn('/usr/bin/python3',
-        [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')), answer, ...without]);
-      assert.ok(await portal.waitLine((l) => l.includes('"ready"'), 30000), 'no portal: ' + portal.said);
-    }
+    const portal = session.spawn('/usr/bin/python3',
+      [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')), answer, ...without]);
+    assert.ok(await portal.waitLine((l) => l.includes('"ready"'), 30000), 'no portal: ' + portal.said);
     const token = join(session.out, 'portal-token');
     const probes = [];
-    const start = async () => {
-      const probe = session.spawn(session.install(join(root, 'build', 'gnome_probe')), [token]);
+    const start = async (...args) => {
+      const probe = session.spawn(session.install(join(root, 'build', 'gnome_probe')), [token, ...args]);
       assert.ok(await probe.waitLine((l) => l.includes('"ready"'), 30000), 'the probe did not start: ' + probe.said);
       probe.ask = async (command, key) => {
         const before = probe.lines.length;
@@ -40,7 +38,7 @@ async function withPortal(answer, without, body) {
       probes.push(probe);
       return probe;
     };
-    const calls = () => (portal ? portal.lines.map((l) => JSON.parse(l)).filter((m) => m.call) : []);
+    const calls = () => portal.lines.map((l) => JSON.parse(l)).filter((m) => m.call);
     await body({ session, portal, start, calls, token });
   } finally {
     await session.stop();
@@ -78,7 +76,7 @@ test('a refusal or a missing portal sends nothing and is not asked again', async
   const cases = [
     { answer: 'refuse', without: [], access: 'refused', starts: 1 },
     { answer: 'grant', without: ['RemoteDesktop'], access: 'absent', starts: 0 },
-    { answer: null, without: [], access: 'absent', starts: 0 },
+    { answer: 'grant', without: ['RemoteDesktop', 'GlobalShortcuts'], access: 'absent', starts: 0 },
   ];
   for (const c of cases) {
     await withPortal(c.answer, c.without, async ({ start, calls, token }) => {
@@ -115,4 +113,28 @@ test('global shortcuts are bound through the portal, and a press comes with its 
         { bound: false, offered });
     });
   }
+});
+
+test('the hotkeys of the platform layer are bound together through the portal, and paste through it', async () => {
+  await withPortal('grant', [], async ({ portal, start, calls }) => {
+    const probe = await start('--keys');
+    const bound = (ids) => waitFor(() => calls().some((c) => c.call === 'BindShortcuts' &&
+      JSON.stringify(c.shortcuts.map(([id]) => id)) === JSON.stringify(ids)), 15000);
+    assert.deepEqual(await probe.ask({ register: { id: 1, key: 'grave', super: true } }, 'registered'), { registered: true });
+    assert.deepEqual(await probe.ask({ register: { id: 3, key: '1', control: true, alt: true } }, 'registered'), { registered: true });
+    assert.ok(await bound(['1', '3']), JSON.stringify(calls()));
+    const last = calls().filter((c) => c.call === 'BindShortcuts').at(-1);
+    assert.deepEqual(last.shortcuts, [
+      ['1', { description: 'Show the clipboard history', preferred_trigger: 'LOGO+grave' }],
+      ['3', { description: 'Show board 1', preferred_trigger: 'CTRL+ALT+1' }],
+    ]);
+    portal.stdin.write('press 3 the-token\n');
+    assert.ok(await probe.waitLine((l) => l === '{"hotkey":3,"token":"the-token"}', 15000), probe.lines.join('\n'));
+    await probe.ask({ unregister: 3 }, 'unregistered');
+    assert.ok(await bound(['1']), JSON.stringify(calls()));
+
+    assert.deepEqual(await probe.ask({ sendPaste: true }, 'sent'), { sent: true });
+    assert.deepEqual(calls().filter((c) => c.call === 'Key').map((c) => [c.keysym, c.down]),
+      [[ControlL, true], [v, true], [v, false], [ControlL, false]]);
+  });
 });
