@@ -4,14 +4,17 @@ bus: RemoteDesktop (keyboard) and GlobalShortcuts, as far as Vantory talks
 to them. Every call is printed as a JSON line; the user's answer to a
 dialog is the first argument: "grant" or "refuse". A restore token it gave
 spares the dialog. Lines on stdin: "press ID TOKEN" sends Activated for a
-bound shortcut."""
+bound shortcut. With --mutter among the arguments, the keys it is sent are
+typed into headless mutter through mutter's own remote-desktop service, as
+GNOME's portal does."""
 import json
 import sys
 import threading
 from gi.repository import Gio, GLib
 
 ANSWER = sys.argv[1] if len(sys.argv) > 1 else 'grant'
-WITHOUT = set(sys.argv[2:])  # interfaces left out, as an older desktop would
+WITHOUT = set(a for a in sys.argv[2:] if not a.startswith('--'))  # left out, as an older desktop would
+MUTTER = '--mutter' in sys.argv
 
 XML = '''
 <node>
@@ -34,6 +37,14 @@ XML = '''
 PATH = '/org/freedesktop/portal/desktop'
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
 issued = set()
+mutter = None
+if MUTTER:
+    def mutter_call(path, interface, method, args=None, signature=None):
+        return bus.call_sync('org.gnome.Mutter.RemoteDesktop', path, interface, method,
+                             GLib.Variant(signature, args) if signature else None, None, 0, -1, None)
+    mutter = mutter_call('/org/gnome/Mutter/RemoteDesktop', 'org.gnome.Mutter.RemoteDesktop',
+                         'CreateSession').unpack()[0]
+    mutter_call(mutter, 'org.gnome.Mutter.RemoteDesktop.Session', 'Start')
 sessions = {}
 shortcuts_session = [None]
 
@@ -92,6 +103,9 @@ def call(conn, sender, path, interface, method, params, invocation):
     elif method == 'NotifyKeyboardKeysym':
         handle, options, keysym, state = args
         say(interface=short, call='Key', keysym=keysym, down=bool(state), known=handle in sessions)
+        if mutter:
+            mutter_call(mutter, 'org.gnome.Mutter.RemoteDesktop.Session', 'NotifyKeyboardKeysym',
+                        (keysym, bool(state)), '(ub)')
         invocation.return_value(None)
     elif method == 'BindShortcuts':
         handle, shortcuts, parent, options = args

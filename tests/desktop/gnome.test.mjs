@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, waitFor } from '../lib.mjs';
+import { api, root, start, waitFor } from '../lib.mjs';
 import { startGnome } from './gnome.mjs';
 
 // A 1x1 PNG.
@@ -168,4 +168,48 @@ test('a copy outlives its owner whole, and is not heard of again', async () => {
   assert.equal(String(await wlPaste('text/html')), '<i>left behind</i>', types + probe.lines.slice(from).join('\n'));
   assert.ok(probe.lines.slice(from).some((l) => JSON.parse(l).ours), 'the copy was not ours to keep');
   assert.equal(probe.lines.slice(from).filter((l) => { const m = JSON.parse(l); return m.copy && !m.ours; }).length, 1);
+});
+
+// The program itself on GNOME: the stand-in portal types what it is sent
+// into mutter, as GNOME's own does.
+test('on GNOME a copy becomes a card, and a card picked is pasted through the portal', async () => {
+  probe.kill();
+  await probe.exited;
+  const portal = session.spawn('/usr/bin/python3',
+    [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')), 'grant', '--mutter']);
+  assert.ok(await portal.waitLine((l) => l.includes('"ready"'), 30000), 'no portal: ' + portal.said);
+  const program = session.install(join(root, 'build', 'vantory'));
+  for (const module of ['vantory-desktop.so', 'vantory-pictures.so']) session.install(join(root, 'build', module));
+  session.install(join(root, 'build', 'share', 'icons', 'hicolor', 'scalable', 'apps', 'vantory-symbolic.svg'),
+    'share/icons/hicolor/scalable/apps/vantory-symbolic.svg');
+  // As a GNOME session starts it: GDK_BACKEND is the tests' own.
+  const { HOME, GDK_BACKEND, ...env } = session.env;
+  const app = await start({ binary: program, user: session.user?.uid, env });
+  try {
+    const card = async (preview) => {
+      let found;
+      await waitFor(async () => (found = (await api(app, 'list', {})).items.find((c) => c.preview === preview)), 30000);
+      assert.ok(found, `${preview} did not become a card: ${app.stderr}`);
+      return found;
+    };
+    // Copies are watched once the program is ready: copy until one is seen.
+    let copied;
+    for (let i = 0; i < 30 && !copied; i++) {
+      await session.run('wl-copy', [`copied on GNOME ${i}`]);
+      await waitFor(async () => (copied = (await api(app, 'list', {})).items.find((c) => c.preview.startsWith('copied on GNOME '))), 1000);
+    }
+    assert.ok(copied, 'the program does not capture copies: ' + app.stderr + JSON.stringify((await api(app, 'state', {})).state.desktop));
+    const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({ 'text/plain;charset=utf-8': 'from a GTK window' })]);
+    await card('from a GTK window');
+    copier.kill();
+
+    const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
+    assert.ok(await receiver.waitLine((l) => l === 'focus', 30000), 'the window got no focus: ' + receiver.said);
+    const reply = await api(app, 'do', { what: 'paste', id: copied.id });
+    assert.ok(await receiver.waitLine((l) => l === `got "${copied.preview}"`, 30000),
+      `not pasted: ${JSON.stringify(reply)} ${app.stderr} ${receiver.lines.join('\n')} ${portal.lines.join('\n')}`);
+    receiver.kill();
+  } finally {
+    await app.stop();
+  }
 });

@@ -73,6 +73,7 @@ export async function openSession(name) {
     dir,
     out,
     env,
+    user,  // { uid, gid } of the test user, null when not root
     // Starts a program of the session; its output lines gather in .lines.
     spawn(cmd, args = [], extra = {}) {
       const child = spawn(cmd, args, {

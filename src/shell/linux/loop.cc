@@ -12,8 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "shell/gnome/keys.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
+#include "shell/wayland/binds.h"
 
 namespace {
 
@@ -92,6 +94,19 @@ bool waylandSession() {
   return (type && std::string(type) == "wayland") || (wayland && *wayland);
 }
 
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// GNOME under Wayland lets no X11 client grab keys or type into Wayland
+// windows: there the keys go through the desktop portals.
+bool gnomeUnderWayland() {
+  wayland::Environment env = {environment("SWAYSOCK"), environment("HYPRLAND_INSTANCE_SIGNATURE"),
+                              environment("XDG_CURRENT_DESKTOP")};
+  return waylandSession() && wayland::desktopOf(env, {}) == wayland::Desktop::kGNOME;
+}
+
 }  // namespace
 
 // The module's entry points, found by shell/desktop.cc; "--headless" was
@@ -100,7 +115,8 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
   if (!displayAnswers()) return false;
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return false;
-  if (waylandSession())
+  bool gnome = gnomeUnderWayland();
+  if (waylandSession() && !gnome)
     std::fputs(
         "Vantory runs through XWayland: clipboard watching and hotkeys need an X11 session.\n",
         stderr);
@@ -111,7 +127,7 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
       desktop::newClipboard(),
       desktop::newWindows(std::string(dataFolder) + "/window-places.json"),
       desktop::newTray(iconFolder(program)),
-      desktop::newKeys(),
+      gnome ? gnome::newKeys(std::string(dataFolder) + "/portal-token") : desktop::newKeys(),
       desktop::newWorkspace(),
   };
   platform::use(backend);
