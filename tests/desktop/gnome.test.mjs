@@ -170,13 +170,11 @@ test('a copy outlives its owner whole, and is not heard of again', async () => {
   assert.equal(probe.lines.slice(from).filter((l) => { const m = JSON.parse(l); return m.copy && !m.ours; }).length, 1);
 });
 
-// The program itself on GNOME: the stand-in portal types what it is sent
-// into mutter, as GNOME's own does.
-test('on GNOME a copy becomes a card, and a card picked is pasted through the portal', async () => {
-  probe.kill();
-  await probe.exited;
+// The program itself on GNOME, with the stand-in portal, which types what
+// it is sent into mutter as GNOME's own does, or is refused by the user.
+async function startProgram(answer) {
   const portal = session.spawn('/usr/bin/python3',
-    [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')), 'grant', '--mutter']);
+    [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')), answer, '--mutter']);
   assert.ok(await portal.waitLine((l) => l.includes('"ready"'), 30000), 'no portal: ' + portal.said);
   const program = session.install(join(root, 'build', 'vantory'));
   for (const module of ['vantory-desktop.so', 'vantory-pictures.so']) session.install(join(root, 'build', module));
@@ -185,31 +183,54 @@ test('on GNOME a copy becomes a card, and a card picked is pasted through the po
   // As a GNOME session starts it: GDK_BACKEND is the tests' own.
   const { HOME, GDK_BACKEND, ...env } = session.env;
   const app = await start({ binary: program, user: session.user?.uid, env });
+  app.portal = portal;
+  // Copies are watched once the program is ready: copy until one is seen.
+  for (let i = 0; i < 30 && !app.first; i++) {
+    await session.run('wl-copy', [`copied on GNOME ${i}`]);
+    await waitFor(async () => (app.first = (await api(app, 'list', {})).items.find((c) => c.preview.startsWith('copied on GNOME '))), 1000);
+  }
+  assert.ok(app.first, 'the program does not capture copies: ' + app.stderr);
+  return app;
+}
+
+async function stopProgram(app) {
+  await app.stop();
+  app.portal.kill();
+  await app.portal.exited;
+}
+
+test('on GNOME a copy becomes a card, and a card picked is pasted through the portal', async () => {
+  probe.kill();
+  await probe.exited;
+  const app = await startProgram('grant');
   try {
-    const card = async (preview) => {
-      let found;
-      await waitFor(async () => (found = (await api(app, 'list', {})).items.find((c) => c.preview === preview)), 30000);
-      assert.ok(found, `${preview} did not become a card: ${app.stderr}`);
-      return found;
-    };
-    // Copies are watched once the program is ready: copy until one is seen.
-    let copied;
-    for (let i = 0; i < 30 && !copied; i++) {
-      await session.run('wl-copy', [`copied on GNOME ${i}`]);
-      await waitFor(async () => (copied = (await api(app, 'list', {})).items.find((c) => c.preview.startsWith('copied on GNOME '))), 1000);
-    }
-    assert.ok(copied, 'the program does not capture copies: ' + app.stderr + JSON.stringify((await api(app, 'state', {})).state.desktop));
     const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({ 'text/plain;charset=utf-8': 'from a GTK window' })]);
-    await card('from a GTK window');
+    assert.ok(await waitFor(async () => (await api(app, 'list', {})).items.some((c) => c.preview === 'from a GTK window'), 30000),
+      'the GTK copy did not become a card: ' + app.stderr);
     copier.kill();
 
     const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
     assert.ok(await receiver.waitLine((l) => l === 'focus', 30000), 'the window got no focus: ' + receiver.said);
-    const reply = await api(app, 'do', { what: 'paste', id: copied.id });
-    assert.ok(await receiver.waitLine((l) => l === `got "${copied.preview}"`, 30000),
-      `not pasted: ${JSON.stringify(reply)} ${app.stderr} ${receiver.lines.join('\n')} ${portal.lines.join('\n')}`);
+    const reply = await api(app, 'do', { what: 'paste', id: app.first.id });
+    assert.ok(await receiver.waitLine((l) => l === `got "${app.first.preview}"`, 30000),
+      `not pasted: ${JSON.stringify(reply)} ${app.stderr} ${receiver.lines.join('\n')} ${app.portal.lines.join('\n')}`);
     receiver.kill();
   } finally {
-    await app.stop();
+    await stopProgram(app);
+  }
+});
+
+test('on GNOME a refused portal leaves the card on the clipboard with word to press Ctrl+V, asked once', async () => {
+  const app = await startProgram('refuse');
+  try {
+    for (let i = 0; i < 2; i++) {
+      const reply = await api(app, 'do', { what: 'paste', id: app.first.id });
+      assert.match(JSON.stringify(reply), /press Ctrl\+V to paste/);
+      assert.equal(String(await wlPaste('text/plain;charset=utf-8')), app.first.preview);
+    }
+    const asked = app.portal.lines.map((l) => JSON.parse(l)).filter((m) => m.call === 'Start');
+    assert.deepEqual(asked, [{ interface: 'RemoteDesktop', call: 'Start', asked: true, granted: false }]);
+  } finally {
+    await stopProgram(app);
   }
 });
