@@ -1,4 +1,4 @@
-// Start-up: answers --version, makes the data folder ready, starts the local
+// Start-up: answers --version and --help, makes the data folder ready, starts the local
 // server and hands the main thread to the native half's event loop.
 #include <malloc.h>
 #include <signal.h>
@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/core.h"
 #include "app/entry.h"
@@ -16,6 +17,7 @@
 #include "bridge.h"
 #include "server/server.h"
 #include "shell/ai/cbai.h"
+#include "shell/command_line.h"
 #include "shell/desktop.h"
 #include "version.h"
 
@@ -24,11 +26,19 @@ int main(int argc, char** argv) {
   // points act on it.
   static app::State state;
   app::serveEntryPoints(state);
-  // Only the first argument is looked at.
   state.firstArg = argc > 1 ? argv[1] : "";
-  if (state.firstArg == "--version") {
+  shell::Request request = shell::requestOf(std::vector<std::string>(argv + 1, argv + argc));
+  if (request.ask == shell::Ask::kVersion) {
     std::fputs("Vantory " VANTORY_VERSION "\n", stdout);
     return 0;
+  }
+  if (request.ask == shell::Ask::kHelp) {
+    std::fputs(shell::kUsage, stdout);
+    return 0;
+  }
+  if (request.ask == shell::Ask::kWrong) {
+    std::fprintf(stderr, "vantory: %s\nTry 'vantory --help'.\n", request.wrong.c_str());
+    return 2;
   }
   app::readAutomation(state);
   // A file-size limit makes a write fail, as a full disk does, instead of
@@ -43,7 +53,8 @@ int main(int argc, char** argv) {
   desktop::StartUp startUp = {argc, argv, app::programPath(&programErr),
                               app::dataFolder(&folderErr)};
   state.desktopBackend = desktop::choose(startUp);
-  if (state.desktopBackend && !desktop::claimInstance(startUp.dataFolder)) return 0;
+  state.waylandBackend = desktop::name() == "wayland";
+  if (state.desktopBackend && !desktop::claimInstance(startUp.dataFolder, request)) return 0;
 
   bool running = false;
   std::string err = app::initData(state, &running);

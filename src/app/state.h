@@ -48,6 +48,7 @@ struct State {
   std::string dataDir;      // the data folder
   std::string pageAddress;  // from startServer
   bool desktopBackend = false;  // the native half runs on the Linux desktop
+  bool waylandBackend = false;  // and on Wayland rather than X11
   std::unique_ptr<store::Store> history;
 };
 

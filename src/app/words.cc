@@ -77,7 +77,10 @@ const Words& wordsFor(const std::string& desktop) {
   return *mac;
 }
 
-std::string desktopName(const State& state) { return state.desktopBackend ? "linux" : "mac"; }
+std::string desktopName(const State& state) {
+  if (!state.desktopBackend) return "mac";
+  return state.waylandBackend ? "wayland" : "linux";
+}
 
 const Words& words(const State& state) { return wordsFor(desktopName(state)); }
 

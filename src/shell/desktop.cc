@@ -6,30 +6,43 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/choice.h"
 #include "shell/module.h"
 
 namespace desktop {
 
 namespace {
 
-// The module's two entry points (shell/linux/loop.cc).
+// The module's entry points (shell/linux/loop.cc).
 using ChooseFn = bool (*)(const char* program, const char* dataFolder);
-using ClaimFn = bool (*)(const char* dataFolder);
+using NameFn = const char* (*)();
+using ClaimFn = bool (*)(const char* dataFolder, int32_t hotkey, bool settings);
 ClaimFn claim = nullptr;
+NameFn nameFn = nullptr;
+
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
 
 }  // namespace
 
 bool choose(const StartUp& startUp) {
   shell::findModulesBeside(startUp.program);
+  // The module weighs what only a connection tells; without a display of
+  // either kind, or headless, it is not even loaded.
+  Surroundings around;
   for (int i = 1; i < startUp.argc; i++)
-    if (std::string(startUp.argv[i]) == "--headless") return false;
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return false;
+    if (std::string(startUp.argv[i]) == "--headless") around.headless = true;
+  around.waylandDisplay = around.dataControl = set("WAYLAND_DISPLAY");
+  around.x11Display = set("DISPLAY");
+  if (kindFor(around) == Kind::kSimulated) return false;
   std::string errors;
   void* module = shell::openModule("vantory-desktop.so", &errors);
   auto start = module ? reinterpret_cast<ChooseFn>(dlsym(module, "vantoryDesktopChoose")) : nullptr;
   claim = module ? reinterpret_cast<ClaimFn>(dlsym(module, "vantoryDesktopClaimInstance")) : nullptr;
-  if (!start || !claim) {
+  nameFn = module ? reinterpret_cast<NameFn>(dlsym(module, "vantoryDesktopName")) : nullptr;
+  if (!start || !claim || !nameFn) {
     std::fprintf(stderr, "Vantory: the desktop module could not be loaded; running without the desktop.%s\n",
                  errors.c_str());
     return false;
@@ -37,8 +50,11 @@ bool choose(const StartUp& startUp) {
   return start(startUp.program.c_str(), startUp.dataFolder.c_str());
 }
 
-bool claimInstance(const std::string& dataFolder) {
-  return !claim || claim(dataFolder.c_str());
+std::string name() { return nameFn ? nameFn() : nameOf(Kind::kSimulated); }
+
+bool claimInstance(const std::string& dataFolder, const shell::Request& request) {
+  return !claim || claim(dataFolder.c_str(), shell::hotkeyOf(request),
+                         request.ask == shell::Ask::kSettings);
 }
 
 }  // namespace desktop

@@ -1,8 +1,11 @@
 // The desktop backend lives in a module of its own (vantory-desktop.so,
-// with GTK, WebKitGTK and X11 behind it), loaded only when a desktop runs,
-// so that a start without one does not pay for those libraries.
+// with GTK, WebKitGTK, X11 and Wayland behind it), loaded only when a
+// desktop runs, so that a start without one does not pay for those
+// libraries.
 #pragma once
 #include <string>
+
+#include "shell/command_line.h"
 
 namespace desktop {
 
@@ -14,14 +17,17 @@ struct StartUp {
   std::string dataFolder;  // where a desktop remembers the windows' places
 };
 
-// Picks the backend at start-up, on the main thread: the desktop one when
-// "--headless" is not among the arguments, $DISPLAY names an X server that
-// answers and the module loads; else the simulated one. True for the
-// desktop. A module that cannot be loaded is reported on stderr.
+// Picks the backend at start-up, on the main thread, as choice.h says;
+// the desktop ones need the module to load. True for a desktop one. A
+// module that cannot be loaded is reported on stderr.
 bool choose(const StartUp& startUp);
+// The chosen desktop's name (choice.h): "wayland", "linux" or "mac".
+std::string name();
 // Registers this process on the session bus as the one instance for the data
 // folder. False when another instance already serves that folder: it was
-// asked to reopen, and this process should end. Only after choose said true.
-bool claimInstance(const std::string& dataFolder);
+// asked to reopen, or to do what the request asks (a hotkey's work, the
+// settings), and this process should end. A first start that was asked
+// for something does it once it runs. Only after choose said true.
+bool claimInstance(const std::string& dataFolder, const shell::Request& request);
 
 }  // namespace desktop

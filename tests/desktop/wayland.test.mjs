@@ -1,12 +1,14 @@
-// The Wayland backend's parts against a real compositor (headless sway):
-// the data-control clipboard reads every form of a copy and keeps secrets
-// apart, serves what it writes and keeps a copy its owner left; the
+// The Wayland backend against a real compositor (headless sway), first its
+// parts: the data-control clipboard reads every form of a copy and keeps
+// secrets apart, serves what it writes and keeps a copy its owner left; the
 // virtual keyboard pastes in the user's layout; sway runs our bindings.
-import { test, before, after } from 'node:test';
+// Then the program itself in the same session: copies become cards, the
+// command line and the hotkey open the panel, Enter pastes.
+import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { root, waitFor } from '../lib.mjs';
+import { api, root, start, waitFor } from '../lib.mjs';
 import { startWayland } from './wayland.mjs';
 
 // A 1x1 PNG.
@@ -217,4 +219,128 @@ test('an owner that does not answer loses its copy within the time limit, and no
   const copy = await copyAfter(from);
   assert.equal(text(copy.copy['text/plain;charset=utf-8']), 'after the mute owner');
   mute.kill();
+});
+
+describe('the program on sway', () => {
+  let app, program;
+  // Another start of the program, as sway starts one for a hotkey: its
+  // status, once it has ended.
+  const runProgram = async (...args) => {
+    const child = session.spawn(program, args);
+    const code = await Promise.race([child.exited, new Promise((r) => setTimeout(r, 20000, 'running'))]);
+    if (code === 'running') child.kill('SIGKILL');
+    return code;
+  };
+  const cards = async () => (await api(app, 'list', {})).items;
+  const card = async (preview) => waitFor(async () => (await cards()).find((c) => c.preview === preview), 10000);
+  const panel = async () => (await api(app, 'do', { what: 'testPanel' })).panel;
+
+  before(async () => {
+    // The probe keeps copies alive as the program does: it goes first.
+    await ask({ unbindAll: true }, 'unbound');
+    probe.kill();
+    await probe.exited;
+    program = session.install(join(root, 'build', 'vantory'));
+    for (const module of ['vantory-desktop.so', 'vantory-pictures.so'])
+      session.install(join(root, 'build', module));
+    cpSync(join(root, 'build', 'share'), join(session.dir, 'bin', 'share'), { recursive: true });
+    // The data folder is the session user's own, which the starts that
+    // sway runs for hotkeys find too.
+    const own = { VYR_DATA_DIR: undefined, XDG_DATA_HOME: undefined, XDG_CONFIG_HOME: undefined };
+    app = await start({
+      binary: program,
+      args: ['--background'],
+      env: { ...session.env, ...own },
+      ...(session.user ? { user: session.user.uid } : {}),
+    });
+    assert.ok(app.addr, 'the program did not start: ' + app.stderr);
+    // Copies count once the program watches the clipboard.
+    for (let i = 0; ; i++) {
+      await session.run('wl-copy', [`probe ${i}`]);
+      const probed = await waitFor(async () => (await cards()).find((c) => c.preview === `probe ${i}`), 1000);
+      if (probed) {
+        await api(app, 'do', { what: 'delete', id: probed.id });
+        break;
+      }
+      assert.ok(i < 20, 'the program does not capture copies: ' + app.stderr);
+    }
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('runs on the Wayland backend and keeps copies, but no secret', async () => {
+    assert.equal((await api(app, 'state')).state.desktop, 'wayland');
+    await session.run('wl-copy', ['a copy on sway']);
+    assert.ok(await card('a copy on sway'), 'no card: ' + app.stderr);
+    const copier = session.spawn(windowProgram, ['org.example.Keeper', 'copy', '--quit', ...files({
+      'text/plain;charset=utf-8': 'copied by GTK',
+    })]);
+    assert.ok(await card('copied by GTK'), 'no card: ' + app.stderr);
+    await copier.exited;
+    // The owner went: the program offers the copy again.
+    assert.ok(await waitFor(async () => String(await wlPaste('text/plain')) === 'copied by GTK', 10000));
+    const vault = session.spawn(windowProgram, ['org.example.Vault', 'copy', '--quit', ...files({
+      'text/plain;charset=utf-8': 'hunter3',
+      'x-kde-passwordManagerHint': 'secret',
+    })]);
+    await vault.exited;
+    await session.run('wl-copy', ['after the secret']);
+    assert.ok(await card('after the secret'));
+    assert.ok(!(await cards()).some((c) => c.preview === 'hunter3'));
+  });
+
+  test('a card put back is offered in its forms and not kept twice', async () => {
+    const html = '<b>bold</b>';
+    await session.run('wl-copy', ['--type', 'text/html'], html);
+    const rich = await card(html) ?? (await cards())[0];
+    await session.run('wl-copy', ['something else']);
+    await card('something else');
+    const before = (await cards()).length;
+    await api(app, 'do', { what: 'copy', id: rich.id });
+    assert.ok(await waitFor(async () => String(await wlPaste('text/html')) === html, 10000));
+    assert.equal((await cards()).length, before);
+  });
+
+  test('the command line toggles the panel of the running program, and Enter pastes', async () => {
+    const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
+    assert.ok(await receiver.waitLine((l) => l === 'focus'), 'the window got no focus: ' + receiver.said);
+    await session.run('wl-copy', ['pasted from the panel']);
+    await card('pasted from the panel');
+    assert.equal(await runProgram('--toggle'), 0);
+    assert.ok(await waitFor(async () => (await panel()) === 2, 15000), 'the panel did not open: ' + app.stderr);
+    // The page answers keys once it has loaded.
+    assert.ok(await waitFor(async () => {
+      await session.keys('d 28', 'u 28');  // Enter
+      return receiver.waitLine((l) => l === 'got "pasted from the panel"', 1500);
+    }, 15000), receiver.lines.join('\n') + app.stderr);
+    assert.equal(await panel(), 0);
+    receiver.kill();
+    await receiver.exited;
+  });
+
+  test('the history hotkey chosen in the settings opens the panel; Enter pastes', async () => {
+    assert.equal((await api(app, 'set', { key: 'hotkey', value: 'shift_cmd_v' })).ok, true);
+    const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
+    assert.ok(await receiver.waitLine((l) => l === 'focus'));
+    await session.run('wl-copy', ['pasted by hotkey']);
+    await card('pasted by hotkey');
+    await session.keys('d 125', 'd 42', 'd 47', 'u 47', 'u 42', 'u 125');  // Shift+Super+V
+    assert.ok(await waitFor(async () => (await panel()) === 2, 15000), 'the hotkey did not open the panel: ' + app.stderr);
+    assert.ok(await waitFor(async () => {
+      await session.keys('d 28', 'u 28');
+      return receiver.waitLine((l) => l === 'got "pasted by hotkey"', 1500);
+    }, 15000), receiver.lines.join('\n'));
+    receiver.kill();
+    await receiver.exited;
+  });
+
+  test('a second start hands its request over and ends', async () => {
+    assert.equal(await runProgram('--toggle'), 0);
+    assert.ok(await waitFor(async () => (await panel()) === 2, 15000));
+    assert.equal(await runProgram('--toggle'), 0);
+    assert.ok(await waitFor(async () => (await panel()) === 0, 15000));
+    for (const args of [[], ['--settings'], ['--board', '1']]) assert.equal(await runProgram(...args), 0, args.join(' '));
+    assert.equal(await runProgram('--nonsense'), 2);
+  });
 });

@@ -14,7 +14,10 @@
 
 namespace desktop {
 
+// Its quit hands our clipboard to a clipboard manager on X.
 platform::MainThread* newMainThread();
+// Where the tray's icons are, for the program at that path.
+std::string iconFolderOf(const std::string& program);
 platform::Clipboard* newClipboard();
 // The windows remember their places in that file.
 platform::Windows* newWindows(const std::string& placesFile);

@@ -1,6 +1,7 @@
 // The main thread on the GLib main loop: the queue and the end of the
-// process; the module's start, which makes the backend; and the one
-// instance per data folder on the session bus.
+// process; the module's start, which chooses and makes the backend (X11
+// here, Wayland in shell/wayland/backend.h); and the one instance per data
+// folder on the session bus, which also carries the command line's requests.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
@@ -12,10 +13,14 @@
 #include <string>
 #include <thread>
 
+#include "bridge.h"
+#include "shell/choice.h"
 #include "shell/gnome/keys.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
+#include "shell/wayland/backend.h"
 #include "shell/wayland/binds.h"
+#include "shell/wayland/display.h"
 
 namespace {
 
@@ -43,9 +48,16 @@ gboolean drain(gpointer) {
 }
 
 GApplication* instance = nullptr;
+desktop::Kind chosen = desktop::Kind::kSimulated;
 
-// Another start of the program asked this one to reopen.
+// Another start of the program asked this one to reopen, to open the
+// settings, or for a hotkey's work.
 void activated(GApplication*, gpointer) { platform::reopenAsked(); }
+void settingsAsked(GSimpleAction*, GVariant*, gpointer) { platform::reopenAsked(); }
+void hotkeyAsked(GSimpleAction*, GVariant* id, gpointer) {
+  int32_t hotkey = g_variant_get_int32(id);
+  if (hotkey >= CB_HOTKEY_HISTORY && hotkey <= CB_HOTKEY_BOARD9) platform::hotkeyPressed(hotkey);
+}
 
 // Installed programs find their icons under ../share beside bin/; a build
 // finds the copies in share/ beside the program.
@@ -109,10 +121,32 @@ bool gnomeUnderWayland() {
 
 }  // namespace
 
+namespace desktop {
+
+platform::MainThread* newMainThread() { return new GLibLoop; }
+
+std::string iconFolderOf(const std::string& program) { return iconFolder(program); }
+
+}  // namespace desktop
+
 // The module's entry points, found by shell/desktop.cc; "--headless" was
 // looked at there.
 extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder) {
-  if (!displayAnswers()) return false;
+  desktop::Surroundings around;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  around.waylandDisplay = wayland && *wayland && wayland::connect();
+  around.dataControl = around.waylandDisplay && wayland::offersDataControl();
+  // Asked only when Wayland will not serve: it may start Xwayland.
+  around.x11Display = !(around.waylandDisplay && around.dataControl) && displayAnswers();
+  chosen = desktop::kindFor(around);
+  if (chosen == desktop::Kind::kWayland) {
+    mainThread = std::this_thread::get_id();
+    if (wayland::chooseBackend(program, dataFolder)) return true;
+    around.dataControl = false;
+    around.x11Display = displayAnswers();
+    chosen = desktop::kindFor(around);
+  }
+  if (chosen != desktop::Kind::kX11) return false;
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return false;
   bool gnome = gnomeUnderWayland();
@@ -134,11 +168,20 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
   return true;
 }
 
-extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder) {
+extern "C" const char* vantoryDesktopName() { return desktop::nameOf(chosen); }
+
+extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder, int32_t hotkey,
+                                            bool settings) {
   gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder, -1);
   std::string id = std::string("io.vantory.Vantory.f") + std::string(digest).substr(0, 24);
   g_free(digest);
   instance = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GSimpleAction* settingsAction = g_simple_action_new("settings", nullptr);
+  g_signal_connect(settingsAction, "activate", G_CALLBACK(settingsAsked), nullptr);
+  g_action_map_add_action(G_ACTION_MAP(instance), G_ACTION(settingsAction));
+  GSimpleAction* hotkeyAction = g_simple_action_new("hotkey", G_VARIANT_TYPE_INT32);
+  g_signal_connect(hotkeyAction, "activate", G_CALLBACK(hotkeyAsked), nullptr);
+  g_action_map_add_action(G_ACTION_MAP(instance), G_ACTION(hotkeyAction));
   GError* error = nullptr;
   if (!g_application_register(instance, nullptr, &error)) {
     // Without a session bus every start runs on its own.
@@ -149,9 +192,17 @@ extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder) {
   if (!g_application_get_is_remote(instance)) {
     g_signal_connect(instance, "activate", G_CALLBACK(activated), nullptr);
     g_application_hold(instance);
+    // A first start asked for something does it once the program runs.
+    if (settings) platform::mainThread().post([] { platform::reopenAsked(); });
+    if (hotkey != 0) platform::mainThread().post([hotkey] { platform::hotkeyPressed(hotkey); });
     return true;
   }
-  g_application_activate(instance);
+  if (settings)
+    g_action_group_activate_action(G_ACTION_GROUP(instance), "settings", nullptr);
+  else if (hotkey != 0)
+    g_action_group_activate_action(G_ACTION_GROUP(instance), "hotkey", g_variant_new_int32(hotkey));
+  else
+    g_application_activate(instance);
   g_dbus_connection_flush_sync(g_application_get_dbus_connection(instance), nullptr, nullptr);
   return false;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/linux/apps.h"
 #include "shell/linux/geometry.h"
 
 namespace desktop {
@@ -20,5 +21,9 @@ int64_t clipboardFetches();
 // indexes the primary one. And the bottom edge of the primary monitor.
 std::vector<geometry::Monitor> monitors(int* primary);
 double primaryBottom();
+
+// Any thread after the first call on the main thread: the installed
+// desktop entries, read once.
+const std::vector<DesktopEntry>& desktopEntries();
 
 }  // namespace desktop

@@ -6,6 +6,10 @@
 // focus, hides itself (through the core) when it loses it, and when it is
 // hidden while it still has it, hands the focus back to that window; a paste
 // waits for the hand-back before its keystroke (waitForHandBack).
+//
+// On Wayland (GTK's Wayland backend) the panel is a layer surface where the
+// compositor offers one (shell/wayland/layer.h): the compositor gives the
+// keyboard back itself when it hides.
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
 #include "shell/linux/parts.h"
@@ -27,6 +31,7 @@
 #include "shell/linux/geometry.h"
 #include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
+#include "shell/wayland/layer.h"
 
 namespace {
 
@@ -39,6 +44,7 @@ struct Win {
   guint saveTimer = 0;
   bool wasActive = false;
   ::Window remembered = 0;  // a panel's: the window active before it opened
+  bool layer = false;       // a layer surface
 };
 
 // Main thread.
@@ -52,6 +58,7 @@ std::map<Window, std::pair<bool, bool>> flags;
 std::atomic<::Window> handingBack{0};
 
 Display* xdisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+bool onX11() { return GDK_IS_X11_DISPLAY(gdk_display_get_default()); }
 
 void setFlags(Window id, bool visible, bool key) {
   std::lock_guard<std::mutex> lock(flagsLock);
@@ -70,7 +77,7 @@ Win* find(Window id) {
 }
 
 ::Window xidOf(GtkWidget* widget) {
-  GdkWindow* w = gtk_widget_get_window(widget);
+  GdkWindow* w = onX11() ? gtk_widget_get_window(widget) : nullptr;
   return w != nullptr ? gdk_x11_window_get_xid(w) : 0;
 }
 
@@ -144,6 +151,7 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
 // (a hotkey of ours or of another program going down) makes GTK call the
 // window inactive while the focus stays where it was.
 bool holdsFocus(GtkWidget* widget) {
+  if (!onX11()) return false;
   ::Window own = xidOf(widget);
   ::Window focus;
   int revert;
@@ -267,6 +275,10 @@ void place(Window id, platform::Rect frame) {
   if (win == nullptr) return;
   platform::Rect x = geometry::flip(frame, desktop::primaryBottom());
   GtkWindow* window = GTK_WINDOW(win->widget);
+  if (win->layer) {
+    wayland::placeLayerSurface(window, x);
+    return;
+  }
   gtk_window_move(window, int(x.x), int(x.y));
   gtk_window_resize(window, int(x.width), int(x.height));
 }
@@ -278,6 +290,7 @@ void hide(Window id) {
   savePlace(*win);
   gtk_widget_hide(win->widget);
   setFlags(id, false, false);
+  if (win->layer) wayland::waitUntilUnmapped();
   if (id == Window::kPanel && hadKeyboard && win->remembered != 0) {
     handingBack = win->remembered;
     xwindows::activate(xdisplay(), win->remembered);
@@ -288,7 +301,8 @@ void hide(Window id) {
 void load(GtkWidget* web, const std::string& url) {
   if (!isLoopback(url)) return;
   pageOrigin = originOf(url);
-  std::string address = url + (url.find('?') == std::string::npos ? "?" : "&") + "desktop=linux";
+  std::string address = url + (url.find('?') == std::string::npos ? "?" : "&") + "desktop=" +
+                        (onX11() ? "linux" : "wayland");
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web), address.c_str());
 }
 
@@ -334,6 +348,7 @@ class GtkWindows : public platform::Windows {
       makeSeeThrough(widget, true);
     }
     Win& win = windows[which];
+    win.layer = panel && !onX11() && wayland::makeLayerSurface(window);
     win.widget = widget;
     win.placeName = look.placeName;
     setFlags(which, false, false);
@@ -368,14 +383,17 @@ class GtkWindows : public platform::Windows {
   void show(Window which) override {
     Win* win = find(which);
     if (win == nullptr) return;
-    if (which == Window::kPanel && !gtk_widget_get_visible(win->widget)) {
+    if (which == Window::kPanel && onX11() && !gtk_widget_get_visible(win->widget)) {
       ::Window active = xwindows::active(xdisplay());
       if (active != 0 && !isOurs(active)) win->remembered = active;
     }
     gtk_widget_show_all(win->widget);
     setFlags(which, true, gtk_window_is_active(GTK_WINDOW(win->widget)));
     GdkWindow* gdkWindow = gtk_widget_get_window(win->widget);
-    gtk_window_present_with_time(GTK_WINDOW(win->widget), gdk_x11_get_server_time(gdkWindow));
+    if (onX11())
+      gtk_window_present_with_time(GTK_WINDOW(win->widget), gdk_x11_get_server_time(gdkWindow));
+    else
+      gtk_window_present(GTK_WINDOW(win->widget));
     gtk_widget_grab_focus(win->web);
   }
 

@@ -16,10 +16,9 @@
 #include "shell/linux/geometry.h"
 #include "shell/linux/parts.h"
 
-namespace {
+namespace desktop {
 
-// The installed desktop entries, read once.
-const std::vector<desktop::DesktopEntry>& entries() {
+const std::vector<desktop::DesktopEntry>& desktopEntries() {
   static std::vector<desktop::DesktopEntry>* list = [] {
     auto* found = new std::vector<desktop::DesktopEntry>;
     GList* all = g_app_info_get_all();
@@ -43,6 +42,10 @@ const std::vector<desktop::DesktopEntry>& entries() {
   }();
   return *list;
 }
+
+}  // namespace desktop
+
+namespace {
 
 // The window the window manager calls active (_NET_ACTIVE_WINDOW), or None.
 Window activeWindow(Display* display) {
@@ -76,7 +79,7 @@ class X11Workspace : public platform::Workspace {
     std::string windowClass = hint.res_class ? hint.res_class : "";
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
-    return desktop::applicationOf(instance, windowClass, entries());
+    return desktop::applicationOf(instance, windowClass, desktop::desktopEntries());
   }
 
   std::vector<platform::Screen> screens() override {

@@ -65,8 +65,9 @@ std::string hyprlandChord(const Accelerator& accelerator) {
 
 Desktop desktopOf(const Environment& environment, const std::vector<std::string>& globals) {
   if (hasGlobal(globals, "hyprland_")) return Desktop::kHyprland;
-  if (hasGlobal(globals, "org_kde_plasma_") || hasGlobal(globals, "org_kde_kwin_"))
-    return Desktop::kKDE;
+  // sway and others offer KDE's server-side decorations too: only Plasma's
+  // own shell tells KWin.
+  if (hasGlobal(globals, "org_kde_plasma_")) return Desktop::kKDE;
   if (hasGlobal(globals, "gtk_shell1")) return Desktop::kGNOME;
   if (!environment.hyprlandSignature.empty()) return Desktop::kHyprland;
   if (!environment.swaySocket.empty()) return Desktop::kSway;

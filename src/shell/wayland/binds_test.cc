@@ -16,6 +16,10 @@ TEST(DesktopOf, TheCompositorsGlobalsFirstThenTheEnvironment) {
     Desktop desktop;
   } cases[] = {
       {{"/run/user/1000/sway-ipc.sock", "", "sway"}, wlroots, Desktop::kSway},
+      // sway offers KDE's decoration protocol as well
+      {{"/run/user/1000/sway-ipc.sock", "", ""},
+       {"wl_seat", "org_kde_kwin_server_decoration_manager"},
+       Desktop::kSway},
       {{"", "a1b2", "Hyprland"}, {"wl_seat", "hyprland_toplevel_export_manager_v1"},
        Desktop::kHyprland},
       // a sway socket inherited into another desktop's session

@@ -1,0 +1,215 @@
+#include "shell/wayland/backend.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "shell/command_line.h"
+#include "shell/linux/apps.h"
+#include "shell/linux/backend.h"
+#include "shell/linux/keymap.h"
+#include "shell/linux/parts.h"
+#include "shell/wayland/binds.h"
+#include "shell/wayland/clipboard.h"
+#include "shell/wayland/display.h"
+#include "shell/wayland/keyboard.h"
+#include "shell/wayland/sway.h"
+#include "shell/wayland/toplevels.h"
+
+namespace wayland {
+namespace {
+
+std::string programPath;
+Desktop desktop = Desktop::kOther;
+std::string swaySocket;
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+Accelerator acceleratorOf(const platform::Accelerator& a) {
+  Accelerator out;
+  out.keysym = a.keysym;
+  out.modifiers.shift = a.modifiers & platform::kShift;
+  out.modifiers.control = a.modifiers & platform::kControl;
+  out.modifiers.alt = a.modifiers & platform::kAlt;
+  out.modifiers.super = a.modifiers & platform::kSuper;
+  return out;
+}
+
+// Runs hyprctl with these arguments; false when it fails or says no.
+bool hyprctl(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>("hyprctl")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  gchar* out = nullptr;
+  gint status = 0;
+  bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                          &out, nullptr, &status, nullptr);
+  bool ok = ran && g_spawn_check_wait_status(status, nullptr) && out &&
+            g_str_has_prefix(g_strstrip(out), "ok");
+  g_free(out);
+  return ok;
+}
+
+class WaylandMain : public platform::MainThread {
+ public:
+  explicit WaylandMain(platform::MainThread* loop) : loop_(loop) {}
+  bool isMainThread() override { return loop_->isMainThread(); }
+  void post(std::function<void()> work) override { loop_->post(std::move(work)); }
+  void run() override { loop_->run(); }
+  // The keys the compositor bound for us go with us.
+  void quit() override {
+    if (!swaySocket.empty()) swayUnbindAll(swaySocket);
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+
+ private:
+  platform::MainThread* loop_;
+};
+
+class DataControlClipboard : public platform::Clipboard {
+ public:
+  void watch() override {
+    watchClipboard([](const Copy& copy) {
+      platform::Copy out;
+      for (const Form& form : copy.forms) out.forms.push_back({form.mime, form.bytes});
+      out.concealed = copy.concealed;
+      platform::copied(out);
+    });
+  }
+  void write(const std::vector<platform::Form>& forms) override {
+    Copy copy;
+    for (const platform::Form& form : forms) copy.forms.push_back({form.type, form.bytes});
+    writeClipboard(copy);
+  }
+};
+
+// The compositor runs our command line when a chord it bound goes down.
+class CompositorKeys : public platform::Keys {
+ public:
+  bool registerHotkey(int32_t id, const platform::Accelerator& accelerator) override {
+    std::vector<std::string> command = shell::argumentsFor(id);
+    if (command.empty()) return false;
+    command.insert(command.begin(), programPath);
+    Accelerator chord = acceleratorOf(accelerator);
+    std::string error;
+    if (desktop == Desktop::kSway) {
+      if (swayBindHotkey(swaySocket, id, chord, command, &error)) return true;
+      std::fprintf(stderr, "Vantory: sway did not bind %s: %s\n", swayCombo(chord).c_str(),
+                   error.c_str());
+      return false;
+    }
+    if (desktop == Desktop::kHyprland) {
+      std::vector<std::string> bind = hyprlandBind(chord, command);
+      if (bind.empty() || !hyprctl(bind)) return false;
+      unregisterHotkey(id);
+      hyprland_[id] = chord;
+      return true;
+    }
+    return false;
+  }
+
+  void unregisterHotkey(int32_t id) override {
+    if (desktop == Desktop::kSway) swayUnbindHotkey(swaySocket, id);
+    auto found = hyprland_.find(id);
+    if (found == hyprland_.end()) return;
+    hyprctl(hyprlandUnbind(found->second));
+    hyprland_.erase(found);
+  }
+
+  // Wayland tells no client of the keys typed elsewhere.
+  void watchInput(bool) override {}
+  int64_t keysAndClicks() override { return 0; }
+
+  // The chord goes to the window with the keyboard once the panel is gone
+  // (its hiding waits for the compositor); a paste is done when that
+  // window has read the clipboard, a second at most.
+  void sendPaste() override {
+    int64_t before = clipboardSends();
+    bool typed = false;
+    platform::sync([&] {
+      Accelerator chord;
+      chord.keysym = 'v';
+      chord.modifiers.control = true;
+      chord.modifiers.shift = keymap::isTerminal(activeAppId());
+      typed = typeChord(chord);
+    });
+    if (!typed || platform::mainThread().isMainThread()) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (clipboardSends() <= before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  bool canSendKeys(bool) override { return keyboard_; }
+
+  bool keyboard_ = false;
+
+ private:
+  std::map<int32_t, Accelerator> hyprland_;
+};
+
+// The front application by the activated toplevel's app id; the rest as on
+// X11, through GDK.
+class ToplevelWorkspace : public platform::Workspace {
+ public:
+  explicit ToplevelWorkspace(platform::Workspace* gdk) : gdk_(gdk) {}
+  platform::Application frontApplication() override {
+    std::string id = activeAppId();
+    if (id.empty()) return {};
+    return desktop::applicationOf(id, id, desktop::desktopEntries());
+  }
+  std::vector<platform::Screen> screens() override { return gdk_->screens(); }
+  // Wayland tells no client where the pointer is.
+  bool pointer(platform::Point*) override { return false; }
+  void openURL(const std::string& url) override { gdk_->openURL(url); }
+  void alert(const std::string& title, const std::string& message) override {
+    gdk_->alert(title, message);
+  }
+
+ private:
+  platform::Workspace* gdk_;
+};
+
+}  // namespace
+
+bool offersDataControl() {
+  for (const std::string& name : globalNames())
+    if (name == "ext_data_control_manager_v1" || name == "zwlr_data_control_manager_v1")
+      return true;
+  return false;
+}
+
+bool chooseBackend(const std::string& program, const std::string& dataFolder) {
+  gdk_set_allowed_backends("wayland");
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  g_set_application_name("Vantory");
+  g_set_prgname("vantory");
+  programPath = program;
+  desktop = desktopOf({env("SWAYSOCK"), env("HYPRLAND_INSTANCE_SIGNATURE"),
+                       env("XDG_CURRENT_DESKTOP")},
+                      globalNames());
+  if (desktop == Desktop::kSway) swaySocket = env("SWAYSOCK");
+  watchToplevels();
+  auto* keys = new CompositorKeys;
+  keys->keyboard_ = startKeyboard();
+  static platform::Backend backend = {
+      new WaylandMain(desktop::newMainThread()),
+      new DataControlClipboard,
+      desktop::newWindows(dataFolder + "/window-places.json"),
+      desktop::newTray(desktop::iconFolderOf(program)),
+      keys,
+      new ToplevelWorkspace(desktop::newWorkspace()),
+  };
+  platform::use(backend);
+  return true;
+}
+
+}  // namespace wayland
