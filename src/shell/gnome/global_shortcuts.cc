@@ -26,19 +26,7 @@ void activated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
 }
 
 bool openSession() {
-  portal::Answer made = portal::call(kInterface, "CreateSession", [](const std::string& token) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&builder, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    g_variant_builder_add(&builder, "{sv}", "session_handle_token",
-                          g_variant_new_string(portal::newToken().c_str()));
-    return g_variant_new("(a{sv})", &builder);
-  }, kAnswerMs);
-  const gchar* handle = nullptr;
-  if (made.results && made.response == 0 &&
-      g_variant_lookup(made.results, "session_handle", "&s", &handle))
-    session = handle;
-  if (made.results) g_variant_unref(made.results);
+  portal::createSession(kInterface, &session, kAnswerMs);
   return !session.empty();
 }
 

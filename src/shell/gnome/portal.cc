@@ -146,4 +146,23 @@ bool send(const char* interface, const char* method, GVariant* arguments) {
 
 std::string newToken() { return "vantory" + std::to_string(++tokens); }
 
+Answer createSession(const char* interface, std::string* handle, int ms) {
+  Answer made = call(interface, "CreateSession", [](const std::string& token) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "session_handle_token",
+                          g_variant_new_string(newToken().c_str()));
+    return g_variant_new("(a{sv})", &builder);
+  }, ms);
+  const gchar* found = nullptr;
+  handle->clear();
+  if (made.results && made.response == 0 &&
+      g_variant_lookup(made.results, "session_handle", "&s", &found))
+    *handle = found;
+  if (made.results) g_variant_unref(made.results);
+  made.results = nullptr;
+  return made;
+}
+
 }  // namespace gnome::portal

@@ -44,4 +44,8 @@ bool send(const char* interface, const char* method, GVariant* arguments);
 // A fresh token for a session handle.
 std::string newToken();
 
+// Makes a session of an interface; its handle in *handle, empty when the
+// portal refused. The answer says whether the portal was reached.
+Answer createSession(const char* interface, std::string* handle, int ms);
+
 }  // namespace gnome::portal

@@ -68,16 +68,8 @@ void closeSession(const std::string& handle) {
 // The three steps: a session, its keyboard, and its start, where the user
 // is asked unless the kept token restores an earlier yes.
 KeyAccess open() {
-  portal::Answer made = portal::call(kInterface, "CreateSession", [](const std::string& token) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&builder, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    g_variant_builder_add(&builder, "{sv}", "session_handle_token",
-                          g_variant_new_string(portal::newToken().c_str()));
-    return g_variant_new("(a{sv})", &builder);
-  }, kAnswerMs);
-  std::string handle = stringResult(made.results, "session_handle");
-  if (made.results) g_variant_unref(made.results);
+  std::string handle;
+  portal::Answer made = portal::createSession(kInterface, &handle, kAnswerMs);
   if (!made.reached) return KeyAccess::kAbsent;
   if (made.response != 0 || handle.empty()) return KeyAccess::kRefused;
 
