@@ -24,6 +24,7 @@ DEB_PACKAGES = build-essential cmake ninja-build pkg-config ccache \
   libx11-dev libx11-xcb-dev libxfixes-dev libxtst-dev libxi-dev \
   xvfb openbox dbus dbus-daemon libglib2.0-bin x11-utils xclip xdotool xterm stterm \
   sway xwayland wl-clipboard libwayland-dev libxkbcommon-dev libgtk-layer-shell-dev wayland-protocols \
+  mutter gnome-settings-daemon-common python3-gi \
   clang libclang-rt-14-dev
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)

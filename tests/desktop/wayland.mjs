@@ -41,10 +41,12 @@ function lines(stream) {
   return seen;
 }
 
-// Starts the session; opts.layout and opts.variant name the keyboard's.
-export async function startWayland(opts = {}) {
+// A session's folder, environment and programs, with its private session
+// bus started: the part every desktop of the tests shares. `name` prefixes
+// the folder.
+export async function openSession(name) {
   const user = sessionUser();
-  const dir = mkdtempSync(join(tmpdir(), 'vantory-wl-'));
+  const dir = mkdtempSync(join(tmpdir(), name));
   chmodSync(dir, 0o755);
   const own = (path, mode) => {
     mkdirSync(path, { recursive: true, mode });
@@ -71,7 +73,7 @@ export async function startWayland(opts = {}) {
     dir,
     out,
     env,
-    user,
+    user,  // { uid, gid } of the test user, null when not root
     // Starts a program of the session; its output lines gather in .lines.
     spawn(cmd, args = [], extra = {}) {
       const child = spawn(cmd, args, {
@@ -134,6 +136,18 @@ export async function startWayland(opts = {}) {
     if (!(await waitFor(() => existsSync(join(runtime, 'bus')) || bus.exitCode !== null, 15000)) ||
         bus.exitCode !== null)
       throw new Error('dbus-daemon did not start: ' + bus.said);
+  } catch (e) {
+    await session.stop();
+    throw e;
+  }
+  return session;
+}
+
+// Starts the session; opts.layout and opts.variant name the keyboard's.
+export async function startWayland(opts = {}) {
+  const session = await openSession('vantory-wl-');
+  const { dir, out, env } = session;
+  try {
     // Ready once its own exec has run: a socket file alone may be stale.
     const ready = join(out, 'ready');
     writeFileSync(join(dir, 'sway.conf'), [

@@ -15,9 +15,11 @@
 
 #include "bridge.h"
 #include "shell/choice.h"
+#include "shell/gnome/keys.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
 #include "shell/wayland/backend.h"
+#include "shell/wayland/binds.h"
 #include "shell/wayland/display.h"
 
 namespace {
@@ -104,6 +106,19 @@ bool waylandSession() {
   return (type && std::string(type) == "wayland") || (wayland && *wayland);
 }
 
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// GNOME under Wayland lets no X11 client grab keys or type into Wayland
+// windows: there the keys go through the desktop portals.
+bool gnomeUnderWayland() {
+  wayland::Environment env = {environment("SWAYSOCK"), environment("HYPRLAND_INSTANCE_SIGNATURE"),
+                              environment("XDG_CURRENT_DESKTOP")};
+  return waylandSession() && wayland::desktopOf(env, {}) == wayland::Desktop::kGNOME;
+}
+
 }  // namespace
 
 namespace desktop {
@@ -134,7 +149,8 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
   if (chosen != desktop::Kind::kX11) return false;
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return false;
-  if (waylandSession())
+  bool gnome = gnomeUnderWayland();
+  if (waylandSession() && !gnome)
     std::fputs(
         "Vantory runs through XWayland: clipboard watching and hotkeys need an X11 session.\n",
         stderr);
@@ -145,7 +161,8 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
       desktop::newClipboard(),
       desktop::newWindows(std::string(dataFolder) + "/window-places.json"),
       desktop::newTray(iconFolder(program)),
-      desktop::newKeys(std::string(dataFolder) + "/paste-keys.json"),
+      gnome ? gnome::newKeys(std::string(dataFolder) + "/portal-token")
+            : desktop::newKeys(std::string(dataFolder) + "/paste-keys.json"),
       desktop::newWorkspace(),
   };
   platform::use(backend);
