@@ -19,6 +19,7 @@ const P = {
   aiLang: '',
   listSeq: 0,      // the newest list request
   shownSeq: 0,     // the newest list reply drawn
+  drawnOwed: false, // an open whose cards were not drawn yet
   hover: null,
 };
 
@@ -100,7 +101,10 @@ async function load(keep, at = 0) {
   const seq = ++P.listSeq;
   const r = await call('list', { q: P.search, pinned: !!tab.pinned, board: tab.board || '' });
   // A reply older than one already drawn would show the strip for an older search.
-  if (!r.ok || seq < P.shownSeq) return;
+  if (r.ok && seq >= P.shownSeq) draw(r, seq, keep, at);
+}
+
+function draw(r, seq, keep, at) {
   P.shownSeq = seq;
   const before = keep ? P.cards[P.sel] : null;
   P.cards = Array.isArray(r.items) ? r.items : [];
@@ -115,6 +119,12 @@ async function load(keep, at = 0) {
   const listed = new Set(P.cards.map((c) => c.id));
   P.chosen = P.chosen.filter((id) => listed.has(id));
   drawPanel();
+  if (P.drawnOwed) {
+    // Painted by the second frame from here: the program learns that the
+    // cards are on the screen.
+    P.drawnOwed = false;
+    requestAnimationFrame(() => requestAnimationFrame(() => call('do', { what: 'drawn' })));
+  }
 }
 
 function infoText() {
@@ -562,6 +572,7 @@ function closeLook() {
 // ---------------------------------------------------------------- shell entry points
 
 async function cbOpen(board) {
+  P.drawnOwed = true;
   closeDialog();
   closeLook();
   P.search = '';
