@@ -121,10 +121,12 @@ async function measure(run) {
         await api(run.app, 'do', { what: 'testAdd', word: `newest ${s}`, name: 'Bench' });
         await run.xdotool('windowactivate', '--sync', w.id);
         const pastes = w.said().split('paste ').length;
-        await run.xdotool('key', 'grave', 'type', '--delay', '0', 'zebra', 'key', 'Return');
-        await until('a paste', () => w.said().split('paste ').length > pastes);
+        await run.xdotool('key', 'grave', ...'zebra', 'Return');
+        // Keys lost on the way may leave nothing pasted at all.
+        const end = performance.now() + 10000;
+        while (w.said().split('paste ').length === pastes && performance.now() < end) await sleep(10);
         const line = w.said().split('paste ').at(-1);
-        if (line.startsWith(`ctrl+v zebra ahead ${s}`)) run.exact++;
+        if (w.said().split('paste ').length > pastes && line.startsWith(`ctrl+v zebra ahead ${s}`)) run.exact++;
       } finally {
         await run.app.stop();
       }
