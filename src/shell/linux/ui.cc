@@ -244,8 +244,8 @@ gboolean onPanelKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-void onPageReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
-  Win* win = find(windowOf(data));
+void onPageReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  Win* win = find(Window::kPanel);
   if (win == nullptr || win->pageReady) return;
   win->pageReady = true;
   std::vector<GdkEvent*> keys;
@@ -260,6 +260,26 @@ void onPageReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer da
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   Win* win = find(windowOf(data));
   if (win != nullptr && event == WEBKIT_LOAD_STARTED) win->pageReady = false;
+}
+
+// The web views: both windows' pages live in one web process, which keeps
+// few caches (the page is our own and comes from this computer), and share
+// one content manager, through which the panel's page says it is ready.
+GtkWidget* newWebView(Window which) {
+  static WebKitUserContentManager* content = nullptr;
+  if (content == nullptr) {
+    webkit_web_context_set_cache_model(webkit_web_context_get_default(),
+                                       WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(content, "panelReady");
+    g_signal_connect(content, "script-message-received::panelReady", G_CALLBACK(onPageReady),
+                     nullptr);
+  }
+  for (const auto& [id, win] : windows)
+    if (id != which && win.web != nullptr)
+      return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", win.web,
+                                     "user-content-manager", content, nullptr));
+  return webkit_web_view_new_with_user_content_manager(content);
 }
 
 // Our own loopback page, nothing else, is shown in the web views.
@@ -428,20 +448,15 @@ class GtkWindows : public platform::Windows {
     place(which, look.frame);
     if (!win.placeName.empty()) restorePlace(win);
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    win.web = webkit_web_view_new_with_user_content_manager(content);
+    win.web = newWebView(which);
     WebKitWebView* web = WEBKIT_WEB_VIEW(win.web);
     if (panel) {
       GdkRGBA clear = {0, 0, 0, 0};
       webkit_web_view_set_background_color(web, &clear);
-      webkit_user_content_manager_register_script_message_handler(content, "panelReady");
-      g_signal_connect(content, "script-message-received::panelReady", G_CALLBACK(onPageReady),
-                       data);
       g_signal_connect(win.web, "load-changed", G_CALLBACK(onLoadChanged), data);
       g_signal_connect(widget, "key-press-event", G_CALLBACK(onPanelKey), data);
       g_signal_connect(widget, "key-release-event", G_CALLBACK(onPanelKey), data);
     }
-    g_object_unref(content);
     g_signal_connect(win.web, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(win.web, "context-menu", G_CALLBACK(onContextMenu), nullptr);
     gtk_container_add(GTK_CONTAINER(widget), win.web);
