@@ -85,80 +85,45 @@ async function receiverIn(run) {
   return { child, id, said: () => said };
 }
 
-async function measure(run) {
+// A fresh start on a copy of the 5,000 cards, after which the program has
+// SETTLE ms to itself.
+async function start(run) {
   const data = join(run.dir, 'data');
-  const start = async () => {
-    rmSync(data, { recursive: true, force: true });
-    cpSync(run.template, data, { recursive: true });
-    const app = await startApp(run.session, { data, args: ['--background'], binary: run.binary });
-    await sleep(SETTLE);
-    return app;
-  };
-  run.first = [];
-  run.later = [];
-  for (let s = 0; s < STARTS; s++) {
-    run.app = await start();
-    try {
-      run.first.push(await openOnce(run));
-      for (let i = 0; i < LATER; i++) {
-        await hide(run.app);
-        run.later.push(await openOnce(run));
-      }
-    } finally {
-      await run.app.stop();
-    }
-  }
+  rmSync(data, { recursive: true, force: true });
+  cpSync(run.template, data, { recursive: true });
+  run.app = await startApp(run.session, { data, args: ['--background'], binary: run.binary });
+  await sleep(SETTLE);
+}
 
-  // Keys typed ahead: a card that is neither the newest nor the first one
-  // shown, then a newer one.
-  const w = await receiverIn(run);
-  run.exact = 0;
+async function opens(run) {
+  await start(run);
   try {
-    for (let s = 0; s < TYPED; s++) {
-      run.app = await start();
-      try {
-        await api(run.app, 'do', { what: 'testAdd', word: `zebra ahead ${s}`, name: 'Bench' });
-        await api(run.app, 'do', { what: 'testAdd', word: `newest ${s}`, name: 'Bench' });
-        await run.xdotool('windowactivate', '--sync', w.id);
-        const pastes = w.said().split('paste ').length;
-        await run.xdotool('key', 'grave', ...'zebra', 'Return');
-        // Keys lost on the way may leave nothing pasted at all.
-        const end = performance.now() + 10000;
-        while (w.said().split('paste ').length === pastes && performance.now() < end) await sleep(10);
-        const line = w.said().split('paste ').at(-1);
-        if (w.said().split('paste ').length > pastes && line.startsWith(`ctrl+v zebra ahead ${s}`)) run.exact++;
-      } finally {
-        await run.app.stop();
-      }
+    run.first.push(await openOnce(run));
+    for (let i = 0; i < LATER; i++) {
+      await hide(run.app);
+      run.later.push(await openOnce(run));
     }
   } finally {
-    w.child.kill();
+    await run.app.stop();
   }
+}
 
-  // Memory and wakeups.
-  run.app = await start();
+// Keys typed ahead: a card that is neither the newest nor the first one
+// shown, then a newer one; the hotkey, the word and Enter in one run.
+async function typeAhead(run, s) {
+  await start(run);
   try {
-    const t = tree(run.app.proc.pid);
-    const c0 = switches(t);
-    await sleep(IDLE);
-    run.wakeIdle = (switches(tree(run.app.proc.pid)) - c0) / (IDLE / 1000);
-    run.pssIdle = mib(tree(run.app.proc.pid));
-    await openOnce(run);
-    await sleep(3000);
-    run.pssShown = mib(tree(run.app.proc.pid));
-    await hide(run.app);
-    await api(run.app, 'do', { what: 'settings' });
-    await sleep(5000);
-    await run.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
-      'key', 'alt+F4');  // the window manager's Close
-    await until('the settings window closes', async () =>
-      !(await run.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim());
-    await sleep(3000);
-    run.pssClosed = mib(tree(run.app.proc.pid));
-    const c1 = switches(tree(run.app.proc.pid));
-    await sleep(IDLE);
-    run.wakeAfter = (switches(tree(run.app.proc.pid)) - c1) / (IDLE / 1000);
-    run.pssMinute = mib(tree(run.app.proc.pid));
+    await api(run.app, 'do', { what: 'testAdd', word: `zebra ahead ${s}`, name: 'Bench' });
+    await api(run.app, 'do', { what: 'testAdd', word: `newest ${s}`, name: 'Bench' });
+    await run.xdotool('windowactivate', '--sync', run.receiver.id);
+    const w = run.receiver;
+    const pastes = w.said().split('paste ').length;
+    await run.xdotool('key', 'grave', ...'zebra', 'Return');
+    // Keys lost on the way may leave nothing pasted at all.
+    const end = performance.now() + 10000;
+    while (w.said().split('paste ').length === pastes && performance.now() < end) await sleep(10);
+    const line = w.said().split('paste ').at(-1);
+    if (w.said().split('paste ').length > pastes && line.startsWith(`ctrl+v zebra ahead ${s}`)) run.exact++;
   } finally {
     await run.app.stop();
   }
@@ -173,8 +138,47 @@ try {
     execFileSync(join(build, 'bench', 'make_history'), [r.template, '5000']);
     r.session = await startSession();
     r.xdotool = (...args) => run(r.session, 'xdotool', args);
-    await measure(r);
+    Object.assign(r, { first: [], later: [], exact: 0 });
   }
+  // The programs take turns, so that a busy machine weighs on both alike.
+  for (let s = 0; s < STARTS; s++) for (const r of runs) await opens(r);
+  for (const r of runs) r.receiver = await receiverIn(r);
+  for (let s = 0; s < TYPED; s++) for (const r of runs) await typeAhead(r, s);
+  for (const r of runs) r.receiver.child.kill();
+
+  // Memory and wakeups: both programs over the same minutes.
+  for (const r of runs) await start(r);
+  const all = async (fn) => Promise.all(runs.map(fn));
+  const c0 = runs.map((r) => switches(tree(r.app.proc.pid)));
+  await sleep(IDLE);
+  runs.forEach((r, i) => {
+    r.wakeIdle = (switches(tree(r.app.proc.pid)) - c0[i]) / (IDLE / 1000);
+    r.pssIdle = mib(tree(r.app.proc.pid));
+  });
+  for (const r of runs) await openOnce(r);
+  await sleep(3000);
+  for (const r of runs) r.pssShown = mib(tree(r.app.proc.pid));
+  await all(async (r) => {
+    await hide(r.app);
+    await api(r.app, 'do', { what: 'settings' });
+  });
+  await sleep(5000);
+  await all(async (r) => {
+    await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
+      'key', 'alt+F4');  // the window manager's Close
+    await until('the settings window closes', async () =>
+      !(await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim());
+  });
+  await sleep(3000);
+  for (const r of runs) r.pssClosed = mib(tree(r.app.proc.pid));
+  const c1 = runs.map((r) => switches(tree(r.app.proc.pid)));
+  await sleep(IDLE);
+  runs.forEach((r, i) => {
+    r.wakeAfter = (switches(tree(r.app.proc.pid)) - c1[i]) / (IDLE / 1000);
+    r.pssMinute = mib(tree(r.app.proc.pid));
+  });
+  for (const r of runs) await r.app.stop();
+
   const fig = (xs) => `${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
   for (const r of runs) {
     console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
