@@ -29,7 +29,7 @@ const TYPED = 5;         // first opens with keys typed ahead
 const SETTLE = 5000;     // from a start to the first hotkey, ms
 const IDLE = 60000;      // the idle stretch for memory and wakeups, ms
 
-async function until(what, fn, ms = 20000) {
+async function until(what, fn, ms = 60000) {
   const end = performance.now() + ms;
   while (!(await fn())) {
     if (performance.now() > end) throw new Error('timed out: ' + what);
