@@ -147,28 +147,6 @@ test('Esc hides the panel and the window that was in front has the focus again',
   }
 });
 
-test('keys typed right after the hotkey go to the search, on the first open and later', async () => {
-  const w = await receiver();
-  try {
-    await withApp(async (app) => {
-      await addCards(app, ['alpha one', 'beta two', 'gamma three']);
-      // The first open loads the page while the keys come; Enter pastes the
-      // first match of what was typed, never the card chosen before.
-      for (const [word, card] of [['beta', 'beta two'], ['alpha', 'alpha one'], ['gam', 'gamma three']]) {
-        w.lines.length = 0;
-        await xdotool('key', '--clearmodifiers', 'grave', ...word, 'Return');
-        assert.ok(await waitFor(() => w.lines.includes(`paste ctrl+v ${card}`), 20000),
-          `${word}: ${w.lines.join('\n')}\n${app.stderr}`);
-        assert.ok(!w.lines.some((l) => l.startsWith('key ')), `${word}: ${w.lines.join('\n')}`);
-        assert.ok(await waitFor(async () => (await panel(app)) === 0 && (await activeWindow()) === w.id),
-          `${word}: the panel hides and the receiver is in front`);
-      }
-    }, {}, w);
-  } finally {
-    w.child.kill();
-  }
-});
-
 test('the history hotkey pressed again closes the panel, and it stays closed', async () => {
   const w = await receiver();
   try {

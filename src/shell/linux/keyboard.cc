@@ -9,8 +9,6 @@
 // layout, else by its place on the keyboard (keymap.h).
 // Input is watched through XInput 2 raw events, which are the whole
 // session's, this program's own included.
-// The hotkeys that open the panel keep their grab until the panel has the
-// keyboard, and hold the keys typed meanwhile (typeahead.h).
 // The paste chord is Control+V, and Control+Shift+V into a terminal.
 // Before the key goes down it waits for the panel's hand-back of the focus,
 // lifts the modifiers the user still holds, and puts them back after the
@@ -38,9 +36,7 @@
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
 #include "shell/linux/parts.h"
-#include "shell/linux/typeahead.h"
 #include "shell/linux/xwindows.h"
-#include "bridge.h"
 
 namespace {
 
@@ -61,12 +57,6 @@ std::set<KeyCode> modifiersDown;
 std::atomic<int64_t> keyDowns{0}, leftClicks{0};
 std::vector<KeyCode> liftedModifiers;  // lifted for a posted chord, to be put back
 std::vector<KeyCode> pressed;          // the chord of the posted key that is down
-// Keys typed after a hotkey that opens the panel, until the panel takes them.
-bool holding = false;
-std::vector<XKeyEvent> heldKeys;
-guint holdLimit = 0;  // the timer that ends a hold no panel took
-const guint kHoldLimitMs = 3000;
-
 // How long a posted paste waits for the window in front to read the clipboard.
 const auto kPasteReadWait = std::chrono::milliseconds(1000);
 
@@ -147,45 +137,18 @@ void onRawEvent(XIRawEvent* raw) {
   }
 }
 
-bool opensPanel(int32_t id) {
-  return (id == CB_HOTKEY_HISTORY || (id >= CB_HOTKEY_BOARD1 && id <= CB_HOTKEY_BOARD9)) &&
-         !platform::windows().isShown(platform::Window::kPanel);
-}
-
-// The grab of a hotkey ends with the key's release; one of our own keeps the
-// keyboard until the panel takes it.
-void hold(Time time) {
-  XGrabKeyboard(connection, DefaultRootWindow(connection), False, GrabModeAsync, GrabModeAsync,
-                time);
-  holding = true;
-  heldKeys.clear();
-  if (holdLimit != 0) g_source_remove(holdLimit);
-  holdLimit = g_timeout_add(kHoldLimitMs, [](gpointer) -> gboolean {
-    holdLimit = 0;
-    desktop::takeHeldKeys();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
-}
-
 void onKeyPress(const XKeyEvent& key) {
-  unsigned mods = key.state & relevantMods();
-  int32_t id = 0;
-  for (const auto& [i, grab] : grabs)
-    if (grab.code == key.keycode && grab.mods == mods) id = i;
-  if (id == 0 && holding) {
-    heldKeys.push_back(key);
-    return;
-  }
+  // Let go of the grab at once, so the panel can take the keyboard; the
+  // key's release is then seen among the raw events.
+  XUngrabKeyboard(connection, key.time);
   // A held key repeats: it fires once, until its release.
-  bool repeat = xiOpcode != 0 && !hotKeysDown.insert(static_cast<KeyCode>(key.keycode)).second;
-  if (id != 0 && !repeat && opensPanel(id)) {
-    hold(key.time);
-  } else if (!holding) {
-    // Let go of the grab at once, so the panel can take the keyboard; the
-    // key's release is then seen among the raw events.
-    XUngrabKeyboard(connection, key.time);
-  }
-  if (id != 0 && !repeat) platform::hotkeyPressed(id);
+  if (xiOpcode != 0 && !hotKeysDown.insert(static_cast<KeyCode>(key.keycode)).second) return;
+  unsigned mods = key.state & relevantMods();
+  for (const auto& [id, grab] : grabs)
+    if (grab.code == key.keycode && grab.mods == mods) {
+      platform::hotkeyPressed(id);
+      return;
+    }
 }
 
 void handle(XEvent* e) {
@@ -198,8 +161,7 @@ void handle(XEvent* e) {
   } else if (e->type == KeyRelease) {
     // A key let go before we gave up the grab: its release came to the
     // grab, and no raw release follows it.
-    bool ofHotkey = hotKeysDown.erase(static_cast<KeyCode>(e->xkey.keycode)) > 0;
-    if (holding && !ofHotkey) heldKeys.push_back(e->xkey);
+    hotKeysDown.erase(static_cast<KeyCode>(e->xkey.keycode));
   } else if (e->type == MappingNotify) {
     XRefreshKeyboardMapping(&e->xmapping);
     readModifierMap();
@@ -397,21 +359,5 @@ class X11Keys : public platform::Keys {
 namespace desktop {
 
 platform::Keys* newKeys() { return new X11Keys; }
-
-bool holdingKeys() { return holding; }
-
-std::vector<XKeyEvent> takeHeldKeys() {
-  if (!holding) return {};
-  // The keys that came before the grab ended are in the queue after the sync.
-  XUngrabKeyboard(connection, CurrentTime);
-  XSync(connection, False);
-  drain(nullptr);
-  holding = false;
-  if (holdLimit != 0) g_source_remove(holdLimit);
-  holdLimit = 0;
-  std::vector<XKeyEvent> keys;
-  keys.swap(heldKeys);
-  return keys;
-}
 
 }  // namespace desktop

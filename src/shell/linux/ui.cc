@@ -7,10 +7,8 @@
 // hidden while it still has it, hands the focus back to that window; a paste
 // waits for the hand-back before its keystroke (waitForHandBack).
 //
-// Keys typed ahead are kept for the panel's page: those typed before the
-// panel had the keyboard come from the hotkey's grab (typeahead.h), and
-// those that come before the page is ready to take them wait in the window
-// until the page says it is.
+// Keys that come before the panel's page is ready to take them wait in the
+// window until the page says it is.
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
 #include "shell/linux/parts.h"
@@ -21,7 +19,6 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -33,7 +30,6 @@
 
 #include "shell/linux/geometry.h"
 #include "shell/linux/parts.h"
-#include "shell/linux/typeahead.h"
 #include "shell/linux/xwindows.h"
 
 namespace {
@@ -60,9 +56,6 @@ std::string pageOrigin;  // "http://127.0.0.1:port" once the page was loaded
 std::mutex flagsLock;
 std::map<Window, std::pair<bool, bool>> flags;
 std::atomic<::Window> handingBack{0};
-// Until when keys held since the hotkey wait for the panel to have the focus.
-std::chrono::steady_clock::time_point handOverBy;
-const auto kFocusWait = std::chrono::seconds(2);
 
 Display* xdisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
@@ -192,49 +185,6 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
 }
 
 // --- Keys typed ahead ---
-
-// A key event of the hotkey's grab, for a window of ours.
-GdkEvent* gdkKey(const XKeyEvent& x, GdkWindow* window) {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
-  GdkEvent* e = gdk_event_new(x.type == KeyPress ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-  e->key.window = GDK_WINDOW(g_object_ref(window));
-  e->key.time = static_cast<guint32>(x.time);
-  e->key.state = x.state;
-  e->key.hardware_keycode = static_cast<guint16>(x.keycode);
-  e->key.group = static_cast<guint8>(gdk_x11_keymap_get_group_for_state(keymap, x.state));
-  guint keyval = 0;
-  gdk_keymap_translate_keyboard_state(keymap, x.keycode, GdkModifierType(x.state), e->key.group,
-                                      &keyval, nullptr, nullptr, nullptr);
-  e->key.keyval = keyval;
-  e->key.is_modifier = gdk_x11_keymap_key_is_modifier(keymap, x.keycode);
-  char text[8] = {};
-  if (gunichar c = gdk_keyval_to_unicode(keyval); c >= 0x20 && c != 0x7f) g_unichar_to_utf8(c, text);
-  e->key.string = g_strdup(text);
-  e->key.length = static_cast<gint>(strlen(text));
-  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-  return e;
-}
-
-// Once the panel has the focus, or has waited long enough for it, the keys
-// held since the hotkey go to it as if typed there.
-gboolean handOverHeldKeys(gpointer) {
-  Win* win = find(Window::kPanel);
-  if (!desktop::holdingKeys()) return G_SOURCE_REMOVE;
-  if (win == nullptr || !gtk_widget_get_visible(win->widget)) {
-    desktop::takeHeldKeys();
-    return G_SOURCE_REMOVE;
-  }
-  if (!holdsFocus(win->widget) && std::chrono::steady_clock::now() < handOverBy)
-    return G_SOURCE_CONTINUE;
-  GdkWindow* window = gtk_widget_get_window(win->widget);
-  for (const XKeyEvent& key : desktop::takeHeldKeys()) {
-    GdkEvent* e = gdkKey(key, window);
-    gtk_main_do_event(e);
-    gdk_event_free(e);
-  }
-  return G_SOURCE_REMOVE;
-}
 
 // Keys that come before the panel's page is ready wait for it.
 gboolean onPanelKey(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -484,10 +434,6 @@ class GtkWindows : public platform::Windows {
     GdkWindow* gdkWindow = gtk_widget_get_window(win->widget);
     gtk_window_present_with_time(GTK_WINDOW(win->widget), gdk_x11_get_server_time(gdkWindow));
     gtk_widget_grab_focus(win->web);
-    if (which == Window::kPanel && desktop::holdingKeys()) {
-      handOverBy = std::chrono::steady_clock::now() + kFocusWait;
-      g_timeout_add(5, handOverHeldKeys, nullptr);
-    }
   }
 
   void hide(Window which) override { ::hide(which); }
