@@ -15,6 +15,8 @@ std::mutex mu;
 std::condition_variable allBack;
 bool quitting = false;  // guarded by mu
 int held = 0;           // guarded by mu
+uint64_t made = 0;      // passes given back; guarded by mu
+std::condition_variable madeMore;
 
 }  // namespace
 
@@ -27,7 +29,21 @@ bool beginChange() {
 
 void endChange() {
   std::lock_guard<std::mutex> lock(mu);
+  made++;
+  madeMore.notify_all();
   if (--held == 0) allBack.notify_all();
+}
+
+uint64_t changesMade() {
+  std::lock_guard<std::mutex> lock(mu);
+  return made;
+}
+
+bool awaitChanges(uint64_t* seen, std::chrono::steady_clock::duration limit) {
+  std::unique_lock<std::mutex> lock(mu);
+  bool more = madeMore.wait_for(lock, limit, [seen] { return made > *seen; });
+  *seen = made;
+  return more;
 }
 
 std::string saveForQuit(State& state) {

@@ -3,6 +3,8 @@
 // prune) holds a pass while it runs; the final save first stops giving
 // passes and waits for the ones held, so nothing is accepted after it.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace app {
@@ -14,6 +16,12 @@ struct State;
 bool beginChange();
 // Gives back a pass that beginChange gave.
 void endChange();
+
+// How many passes were given back so far: the changes made.
+uint64_t changesMade();
+// Waits until more than *seen changes were made, at most for `limit`; then
+// *seen is the count of changes made. True when there were more.
+bool awaitChanges(uint64_t* seen, std::chrono::steady_clock::duration limit);
 
 // A pass held for a scope; `granted` tells whether the change may go on.
 struct changePass {

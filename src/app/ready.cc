@@ -44,17 +44,34 @@ void onReady(State& state) {
 }
 
 void housekeepingLoop(State& state) {
+  using std::chrono::steady_clock;
+  constexpr auto kSaveWithin = std::chrono::milliseconds(1500);
+  constexpr auto kPruneEvery = std::chrono::seconds(60);
   bool reported = false;
-  for (int64_t pass = 0;; pass++) {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    runPass("housekeeping", &reported, [&state, pass] {
+  uint64_t seen = changesMade();
+  steady_clock::time_point pruneAt = steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    bool failing;
+    {
+      std::lock_guard<std::mutex> lock(state.appLock);
+      failing = !state.historyUnsaved.empty() || !state.settingsUnsaved.empty();
+    }
+    // Changes made while it waits go into the same save.
+    if (failing) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    } else if (awaitChanges(&seen, pruneAt - steady_clock::now())) {
+      std::this_thread::sleep_for(kSaveWithin);
+    }
+    bool prune = steady_clock::now() >= pruneAt;
+    if (prune) pruneAt = steady_clock::now() + kPruneEvery;
+    runPass("housekeeping", &reported, [&state, prune] {
       std::string err = state.history->Save();
       {
         std::lock_guard<std::mutex> lock(state.appLock);
         noteSave(state, Saved::History, err);
         if (!state.settingsUnsaved.empty()) saveSettings(state);
       }
-      if (pass % 30 != 0) return;
+      if (!prune) return;
       int64_t keepDays, maxItems;
       {
         std::lock_guard<std::mutex> lock(state.appLock);

@@ -7,7 +7,9 @@ namespace app {
 
 // The readiness steps; run as a background task started by goReady.
 void onReady(State& state);
-// Saves the history every 2 s and prunes it on passes 0, 30, 60 …; never returns.
+// Saves the history within 2 s of a change (every 2 s while a save is
+// failing) and prunes it every minute from 2 s after the start; asleep while
+// nothing changes. Never returns.
 void housekeepingLoop(State& state);
 
 }  // namespace app

@@ -1,7 +1,9 @@
 #include "app/shots.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,16 +101,40 @@ bool settled(const std::string& path) {
   return std::chrono::system_clock::now() - modified >= std::chrono::milliseconds(400);
 }
 
+// The desktop, and the desktops' own screenshot folder in place of the
+// system's screenshot setting, which cannot be read here.
+std::vector<std::string> desktopFolders(const std::string& home) {
+  return {userDir(home, "XDG_DESKTOP_DIR", "Desktop"),
+          userDir(home, "XDG_PICTURES_DIR", "Pictures") + "/Screenshots"};
+}
+
+// Reads what the watch has to tell; true when a folder changed.
+bool drainChanges(int watch) {
+  bool changed = false;
+  char buf[4096];
+  while (read(watch, buf, sizeof buf) > 0) changed = true;
+  return changed;
+}
+
+// Waits until a watched folder changes, at most a minute, after which a
+// folder made meanwhile is watched too. True when one changed.
+bool awaitChange(int watch) {
+  std::string home = homeDir();
+  if (!home.empty())
+    for (const std::string& folder : desktopFolders(home))
+      inotify_add_watch(watch, folder.c_str(),
+                        IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO);
+  pollfd p = {watch, POLLIN, 0};
+  return poll(&p, 1, 60000) > 0 && drainChanges(watch);
+}
+
 }  // namespace
 
 std::vector<std::string> shotFiles(const State& state) {
   std::vector<std::string> files;
   std::string home = homeDir();
   if (home.empty()) return files;
-  listDepth(userDir(home, "XDG_DESKTOP_DIR", "Desktop"), 1, &files);
-  // The system's screenshot setting cannot be read here; the desktops' own
-  // screenshot folder stands in its place.
-  listDepth(userDir(home, "XDG_PICTURES_DIR", "Pictures") + "/Screenshots", 1, &files);
+  for (const std::string& folder : desktopFolders(home)) listDepth(folder, 1, &files);
   if (state.desktopBackend) return files;
   std::string shelf = home +
       "/Library/Containers/at.EternalStorms.Yoink/Data/Documents/YoinkPromisedFiles.noIndex";
@@ -150,8 +176,19 @@ void screenshotLoop(State& state) {
   runPass("screenshot", &reported, [&] {
     for (std::string& path : shotFiles(state)) seen.insert(std::move(path));
   });
+  // On the desktop the folders are watched: they are listed after a change,
+  // every half second until they were left alone for two seconds (a file
+  // settles in 0.4), and not at all while nothing changes in them.
+  int watch = state.desktopBackend ? inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1;
+  auto changed = std::chrono::steady_clock::now();
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (watch >= 0 && std::chrono::steady_clock::now() - changed >= std::chrono::seconds(2)) {
+      if (!awaitChange(watch)) continue;
+      changed = std::chrono::steady_clock::now();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (watch >= 0 && drainChanges(watch)) changed = std::chrono::steady_clock::now();
+    }
     runPass("screenshot", &reported, [&] {
       bool on, toClip, paused;
       {

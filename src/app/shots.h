@@ -1,8 +1,9 @@
 // Screenshot collection and reading the words in pictures.
 //
-// The loop lists the screenshot folders every half second and turns each
-// new file whose name looks like a screenshot into a picture card, once the
-// file has been left unchanged for 0.4 seconds. Files present when the loop
+// The loop lists the screenshot folders every half second (on the Linux
+// desktop only while they change: they are watched) and turns each new file
+// whose name looks like a screenshot into a picture card, once the file has
+// been left unchanged for 0.4 seconds. Files present when the loop
 // starts never become cards; a file that is not a picture is tried once.
 //
 // Folders, in order: the desktop (the XDG desktop folder, else ~/Desktop);

@@ -41,6 +41,9 @@ struct State {
   // once one succeeds (keeping.h). appLock.
   std::string historyUnsaved, settingsUnsaved;
   std::atomic<int32_t> ignoreNext{0};   // 0 or 1
+  // The panel's page drew its cards after an open: how many times, and
+  // when last (steady clock, nanoseconds).
+  std::atomic<int64_t> drawnCount{0}, drawnAt{0};
 
   // Written once during start-up.
   std::string firstArg;     // the first command-line argument

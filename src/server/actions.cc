@@ -1,5 +1,6 @@
 // The history actions of the API (kind "do").
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 
@@ -188,6 +189,13 @@ app::Outcome doAction(app::State& state, const apiRequest& req, Reply* r) {
     cbPanelHide();
     return {};
   }
+  if (what == "drawn") {
+    state.drawnAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    ++state.drawnCount;
+    return {};
+  }
   if (what == "settings") {
     cbPanelHide();
     app::platShowWindow(state.pageAddress + "&view=settings");
@@ -215,6 +223,11 @@ app::Outcome doAction(app::State& state, const apiRequest& req, Reply* r) {
     }
     if (what == "testPanel") {
       r->panel = panelState();
+      return {};
+    }
+    // How many times the panel drew its cards after an open, and when last.
+    if (what == "testDrawn") {
+      r->text = std::to_string(state.drawnCount.load()) + " " + std::to_string(state.drawnAt.load());
       return {};
     }
     if (what == "testWords") {

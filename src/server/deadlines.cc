@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -37,6 +38,7 @@ constexpr auto kThreadRetry = std::chrono::milliseconds(10);
 std::mutex mu;
 std::unordered_set<watchedConnection*>* watched = new std::unordered_set<watchedConnection*>;
 size_t openCount = 0;  // watched and not cut
+std::condition_variable someWatched;  // the checks sleep while no connection is open
 unsigned crowdedAt = ~0u;  // written once by startWatching
 
 // The owner closes the socket after forgetConnection; shutting it down
@@ -111,6 +113,7 @@ watchedConnection* watchConnection(int fd) {
   if (openCount >= crowdedAt) makeRoom();
   watched->insert(w);
   openCount++;
+  someWatched.notify_one();
   return w;
 }
 
@@ -139,6 +142,10 @@ void startWatching(unsigned crowded) {
   crowdedAt = crowded;
   std::thread([] {
     for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mu);
+        someWatched.wait(lock, [] { return !watched->empty(); });
+      }
       std::this_thread::sleep_for(kCheckEvery);
       cutLate();
     }

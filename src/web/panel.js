@@ -19,6 +19,9 @@ const P = {
   aiLang: '',
   listSeq: 0,      // the newest list request
   shownSeq: 0,     // the newest list reply drawn
+  listDone: 0,     // listSeq once its reply came
+  held: [],        // keys waiting for the newest list
+  drawnOwed: false, // an open whose cards were not drawn yet
   hover: null,
   noIcon: new Set(), // applications whose icon the core does not have
 };
@@ -105,13 +108,23 @@ const hasText = (c) => c.kind === 'text' || !!c.words;
 const previewWhole = (c) => c.kind === 'text' && chars(c.preview) === c.chars;
 
 // Reloads the strip; keep holds the selected card by its id, or, when that
-// card is gone, the place given in at.
+// card is gone, the place given in at. Keys that act on a card wait for the
+// newest list (see onPanelKey).
 async function load(keep, at = 0) {
   const tab = currentTab();
   const seq = ++P.listSeq;
   const r = await call('list', { q: P.search, pinned: !!tab.pinned, board: tab.board || '' });
   // A reply older than one already drawn would show the strip for an older search.
-  if (!r.ok || seq < P.shownSeq) return;
+  if (r.ok && seq >= P.shownSeq) draw(r, seq, keep, at);
+  if (seq !== P.listSeq) return;
+  P.listDone = seq;
+  // Keys held for a list that did not come would act on cards not chosen.
+  const held = P.held;
+  P.held = [];
+  if (r.ok) held.forEach(onPanelKey);
+}
+
+function draw(r, seq, keep, at) {
   P.shownSeq = seq;
   const before = keep ? P.cards[P.sel] : null;
   P.cards = Array.isArray(r.items) ? r.items : [];
@@ -126,6 +139,14 @@ async function load(keep, at = 0) {
   const listed = new Set(P.cards.map((c) => c.id));
   P.chosen = P.chosen.filter((id) => listed.has(id));
   drawPanel();
+  if (P.drawnOwed) {
+    // Painted by the second frame from here: in a desktop shell, which
+    // answers to panelReady, the program learns that the cards are on the
+    // screen.
+    P.drawnOwed = false;
+    if (window.webkit?.messageHandlers?.panelReady)
+      requestAnimationFrame(() => requestAnimationFrame(() => call('do', { what: 'drawn' })));
+  }
 }
 
 function infoText() {
@@ -486,8 +507,25 @@ function letterOf(e) {
   return e.key.length === 1 ? e.key.toLowerCase() : '';
 }
 
+// Keys typed ahead of the list act on the list for what was typed: while a
+// list is on its way, every key but the search's own waits for it, and
+// those after a waiting key wait too, so that they keep their order.
+const MODIFIERS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock'];
+const editsSearch = (e) => !e.ctrlKey && !e.metaKey && !e.altKey &&
+  (e.key === 'Backspace' || (e.key !== ' ' && Array.from(e.key).length === 1));
+
 function onPanelKey(e) {
   if (e.isComposing) return;
+  if (P.listDone !== P.listSeq && (P.held.length || !editsSearch(e)) && !P.dlg &&
+      !MODIFIERS.includes(e.key)) {
+    P.held.push({
+      key: e.key, code: e.code, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey,
+      altKey: e.altKey, isComposing: false, preventDefault() {}, stopPropagation() {},
+    });
+    e.preventDefault();
+    e.stopPropagation();
+    return;
+  }
   if (P.dlg) {
     dialogKey(e);
     return;
@@ -669,6 +707,10 @@ function closeLook() {
 // ---------------------------------------------------------------- shell entry points
 
 async function cbOpen(board) {
+  // A list is owed from here: keys typed meanwhile wait for it.
+  P.listSeq++;
+  P.held = [];
+  P.drawnOwed = true;
   closeDialog();
   closeLook();
   P.search = '';

@@ -7,6 +7,8 @@ if (VIEW === 'panel') {
   window.cbOpen = cbOpen;
   window.cbRefresh = cbRefresh;
   cbOpen(START_BOARD);
+  // The desktop shell holds the keys typed before now and hands them over.
+  window.webkit?.messageHandlers?.panelReady?.postMessage('');
 } else {
   buildSettings();
   applyLook();

@@ -10,6 +10,8 @@
 // On Wayland (GTK's Wayland backend) the panel is a layer surface where the
 // compositor offers one (shell/wayland/layer.h): the compositor gives the
 // keyboard back itself when it hides.
+// Keys that come before the panel's page is ready to take them wait in the
+// window until the page says it is.
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
 #include "shell/linux/parts.h"
@@ -27,6 +29,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "shell/linux/geometry.h"
 #include "shell/linux/parts.h"
@@ -45,6 +48,8 @@ struct Win {
   bool wasActive = false;
   ::Window remembered = 0;  // a panel's: the window active before it opened
   bool layer = false;       // a layer surface
+  bool pageReady = false;    // a panel's page takes keys
+  std::vector<GdkEvent*> waitingKeys;  // keys that came before it did
 };
 
 // Main thread.
@@ -207,6 +212,54 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
   if (lost && visible && !holdsFocus(win->widget)) platform::keyboardLost(id);
 }
 
+// --- Keys typed ahead ---
+
+// Keys that come before the panel's page is ready wait for it.
+gboolean onKeyAhead(GtkWidget*, GdkEventKey* event, gpointer data) {
+  Win* win = find(windowOf(data));
+  if (win == nullptr || win->pageReady) return FALSE;
+  win->waitingKeys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+  return TRUE;
+}
+
+void onPageReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  Win* win = find(Window::kPanel);
+  if (win == nullptr || win->pageReady) return;
+  win->pageReady = true;
+  std::vector<GdkEvent*> keys;
+  keys.swap(win->waitingKeys);
+  for (GdkEvent* e : keys) {
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+}
+
+// A page loading anew takes keys only once it says so again.
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  Win* win = find(windowOf(data));
+  if (win != nullptr && event == WEBKIT_LOAD_STARTED) win->pageReady = false;
+}
+
+// The web views: both windows' pages live in one web process, which keeps
+// few caches (the page is our own and comes from this computer), and share
+// one content manager, through which the panel's page says it is ready.
+GtkWidget* newWebView(Window which) {
+  static WebKitUserContentManager* content = nullptr;
+  if (content == nullptr) {
+    webkit_web_context_set_cache_model(webkit_web_context_get_default(),
+                                       WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(content, "panelReady");
+    g_signal_connect(content, "script-message-received::panelReady", G_CALLBACK(onPageReady),
+                     nullptr);
+  }
+  for (const auto& [id, win] : windows)
+    if (id != which && win.web != nullptr)
+      return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", win.web,
+                                     "user-content-manager", content, nullptr));
+  return webkit_web_view_new_with_user_content_manager(content);
+}
+
 // Our own loopback page, nothing else, is shown in the web views.
 bool isOwnPage(const std::string& uri) {
   if (pageOrigin.empty()) return false;
@@ -252,7 +305,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 // which would move the keyboard focus out of the page. Shift+Tab comes as
 // ISO_Left_Tab, which the page would see as no known key: it goes as Tab
 // with Shift.
-gboolean onPanelKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean onPanelTab(GtkWidget* widget, GdkEventKey* event, gpointer) {
   if (event->keyval != GDK_KEY_Tab && event->keyval != GDK_KEY_ISO_Left_Tab &&
       event->keyval != GDK_KEY_KP_Tab)
     return FALSE;
@@ -392,18 +445,22 @@ class GtkWindows : public platform::Windows {
     g_signal_connect(widget, "configure-event", G_CALLBACK(onConfigure), data);
     g_signal_connect(widget, "notify::is-active", G_CALLBACK(onActiveChanged), data);
     if (panel) {
-      g_signal_connect(widget, "key-press-event", G_CALLBACK(onPanelKey), nullptr);
+      // Keys wait for the page first; a Tab let through goes to the page.
+      g_signal_connect(widget, "key-press-event", G_CALLBACK(onKeyAhead), data);
+      g_signal_connect(widget, "key-release-event", G_CALLBACK(onKeyAhead), data);
+      g_signal_connect(widget, "key-press-event", G_CALLBACK(onPanelTab), nullptr);
     } else {
       g_signal_connect(widget, "key-press-event", G_CALLBACK(onWindowKey), data);
     }
     place(which, look.frame);
     if (!win.placeName.empty()) restorePlace(win);
 
-    win.web = webkit_web_view_new();
+    win.web = newWebView(which);
     WebKitWebView* web = WEBKIT_WEB_VIEW(win.web);
     if (panel) {
       GdkRGBA clear = {0, 0, 0, 0};
       webkit_web_view_set_background_color(web, &clear);
+      g_signal_connect(win.web, "load-changed", G_CALLBACK(onLoadChanged), data);
     }
     g_signal_connect(win.web, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(win.web, "context-menu", G_CALLBACK(onContextMenu), nullptr);

@@ -1,0 +1,196 @@
+// Measures opening the panel on the Linux desktop backend, on Xvfb with a
+// window manager and a session bus, with 5,000 cards: hotkey → cards drawn
+// (from starting `xdotool key` until the page reports its cards painted,
+// both on the monotonic clock), the first open after a start and later
+// opens, medians; keys typed right after the hotkey on a first open (the
+// hotkey, a word and Enter in one xdotool run): how many pastes were the
+// card typed; the proportional set size of the whole process tree idle with
+// no window yet, with the panel shown, just after the panel and the settings
+// window were closed and a minute later; and wakeups while idle (context
+// switches of every thread of the tree, per second over a minute). Given a
+// second program, both are measured the same way in turn.
+//
+// usage: node bench/desktop_open.mjs BUILD [BASELINE_PROGRAM]
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { performance } from 'node:perf_hooks';
+
+const build = resolve(process.argv[2] || 'build');
+process.env.VANTORY_BINARY ??= join(build, 'vantory');
+const { api } = await import('../tests/lib.mjs');
+const { startSession, startApp, spawnInSession, run } = await import('../tests/desktop/session.mjs');
+const { sleep, median, tree, pssKiB } = await import('./processes.mjs');
+
+const STARTS = 5;        // first opens, each after a start of its own
+const LATER = 10;        // later opens after each first one
+const TYPED = 5;         // first opens with keys typed ahead
+const SETTLE = 5000;     // from a start to the first hotkey, ms
+const IDLE = 60000;      // the idle stretch for memory and wakeups, ms
+
+async function until(what, fn, ms = 60000) {
+  const end = performance.now() + ms;
+  while (!(await fn())) {
+    if (performance.now() > end) throw new Error('timed out: ' + what);
+    await sleep(2);
+  }
+}
+
+const panelState = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel;
+const drawn = async (app) => {
+  const [count, at] = String((await api(app, 'do', { what: 'testDrawn' })).text || '0 0').split(' ');
+  return { count: Number(count), at: BigInt(at) };
+};
+
+// Milliseconds from the hotkey to the cards drawn.
+async function openOnce(run) {
+  const before = (await drawn(run.app)).count;
+  const t0 = process.hrtime.bigint();
+  await run.xdotool('key', 'grave');
+  let d;
+  await until('the cards are drawn', async () => (d = await drawn(run.app)).count > before);
+  return Number(d.at - t0) / 1e6;
+}
+
+async function hide(app) {
+  await api(app, 'do', { what: 'hide' });
+  await until('the panel hides', async () => (await panelState(app)) === 0);
+}
+
+// Context switches of every thread of the processes.
+function switches(pids) {
+  let sum = 0;
+  for (const pid of pids) {
+    let tasks = [];
+    try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
+    for (const t of tasks) {
+      try {
+        const s = readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
+        for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
+      } catch {}
+    }
+  }
+  return sum;
+}
+
+const mib = (pids) => (pssKiB(pids) / 1024).toFixed(1);
+
+async function receiverIn(run) {
+  const child = spawnInSession(run.session, join(build, 'desktop_receiver'), []);
+  let said = '';
+  child.stdout.on('data', (d) => (said += d));
+  await until('the receiver', () => said.includes('ready '), 30000);
+  const id = /ready (\d+)/.exec(said)[1];
+  return { child, id, said: () => said };
+}
+
+// A fresh start on a copy of the 5,000 cards, after which the program has
+// SETTLE ms to itself.
+async function start(run) {
+  const data = join(run.dir, 'data');
+  rmSync(data, { recursive: true, force: true });
+  cpSync(run.template, data, { recursive: true });
+  run.app = await startApp(run.session, { data, args: ['--background'], binary: run.binary });
+  await sleep(SETTLE);
+}
+
+async function opens(run) {
+  await start(run);
+  try {
+    run.first.push(await openOnce(run));
+    for (let i = 0; i < LATER; i++) {
+      await hide(run.app);
+      run.later.push(await openOnce(run));
+    }
+  } finally {
+    await run.app.stop();
+  }
+}
+
+// Keys typed ahead: a card that is neither the newest nor the first one
+// shown, then a newer one; the hotkey, the word and Enter in one run.
+async function typeAhead(run, s) {
+  await start(run);
+  try {
+    await api(run.app, 'do', { what: 'testAdd', word: `zebra ahead ${s}`, name: 'Bench' });
+    await api(run.app, 'do', { what: 'testAdd', word: `newest ${s}`, name: 'Bench' });
+    await run.xdotool('windowactivate', '--sync', run.receiver.id);
+    const w = run.receiver;
+    const pastes = w.said().split('paste ').length;
+    await run.xdotool('key', 'grave', ...'zebra', 'Return');
+    // Keys lost on the way may leave nothing pasted at all.
+    const end = performance.now() + 10000;
+    while (w.said().split('paste ').length === pastes && performance.now() < end) await sleep(10);
+    const line = w.said().split('paste ').at(-1);
+    if (w.said().split('paste ').length > pastes && line.startsWith(`ctrl+v zebra ahead ${s}`)) run.exact++;
+  } finally {
+    await run.app.stop();
+  }
+}
+
+const runs = [{ name: 'this build', binary: process.env.VANTORY_BINARY }];
+if (process.argv[3]) runs.push({ name: 'baseline', binary: resolve(process.argv[3]) });
+try {
+  for (const r of runs) {
+    r.dir = mkdtempSync(join(tmpdir(), 'vantory-open-bench-'));
+    r.template = join(r.dir, 'template');
+    execFileSync(join(build, 'bench', 'make_history'), [r.template, '5000']);
+    r.session = await startSession();
+    r.xdotool = (...args) => run(r.session, 'xdotool', args);
+    Object.assign(r, { first: [], later: [], exact: 0 });
+  }
+  // The programs take turns, so that a busy machine weighs on both alike.
+  for (let s = 0; s < STARTS; s++) for (const r of runs) await opens(r);
+  for (const r of runs) r.receiver = await receiverIn(r);
+  for (let s = 0; s < TYPED; s++) for (const r of runs) await typeAhead(r, s);
+  for (const r of runs) r.receiver.child.kill();
+
+  // Memory and wakeups: both programs over the same minutes.
+  for (const r of runs) await start(r);
+  const all = async (fn) => Promise.all(runs.map(fn));
+  const c0 = runs.map((r) => switches(tree(r.app.proc.pid)));
+  await sleep(IDLE);
+  runs.forEach((r, i) => {
+    r.wakeIdle = (switches(tree(r.app.proc.pid)) - c0[i]) / (IDLE / 1000);
+    r.pssIdle = mib(tree(r.app.proc.pid));
+  });
+  for (const r of runs) await openOnce(r);
+  await sleep(3000);
+  for (const r of runs) r.pssShown = mib(tree(r.app.proc.pid));
+  await all(async (r) => {
+    await hide(r.app);
+    await api(r.app, 'do', { what: 'settings' });
+  });
+  await sleep(5000);
+  await all(async (r) => {
+    await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
+      'key', 'alt+F4');  // the window manager's Close
+    await until('the settings window closes', async () =>
+      !(await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim());
+  });
+  await sleep(3000);
+  for (const r of runs) r.pssClosed = mib(tree(r.app.proc.pid));
+  const c1 = runs.map((r) => switches(tree(r.app.proc.pid)));
+  await sleep(IDLE);
+  runs.forEach((r, i) => {
+    r.wakeAfter = (switches(tree(r.app.proc.pid)) - c1[i]) / (IDLE / 1000);
+    r.pssMinute = mib(tree(r.app.proc.pid));
+  });
+  for (const r of runs) await r.app.stop();
+
+  const fig = (xs) => `${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
+  for (const r of runs) {
+    console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
+      `later, median of ${r.later.length}: ${fig(r.later)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
+      `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, windows closed ${r.pssClosed} MiB, ` +
+      `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.toFixed(1)}/s, ` +
+      `after the windows closed ${r.wakeAfter.toFixed(1)}/s`);
+  }
+} finally {
+  for (const r of runs) {
+    await r.app?.stop();
+    await r.session?.stop();
+    if (r.dir) rmSync(r.dir, { recursive: true, force: true });
+  }
+}
