@@ -16,7 +16,11 @@ function showDialog(d, title, ...parts) {
   P.dlg = d;
   const box = el('div', 'dlg');
   box.setAttribute('role', 'dialog');
-  box.append(el('h3', '', title), ...parts.filter(Boolean));
+  box.setAttribute('aria-modal', 'true');
+  box.setAttribute('aria-labelledby', 'dlg-title');
+  const h = el('h3', '', title);
+  h.id = 'dlg-title';
+  box.append(h, ...parts.filter(Boolean));
   veilEl.replaceChildren(box);
   veilEl.hidden = false;
   return box;
@@ -191,6 +195,7 @@ async function startEdit(d) {
   e.area.rows = 8;
   e.area.spellcheck = true;
   e.area.value = text;
+  e.area.setAttribute('aria-label', 'The text to paste or keep');
   const acts = el('div', 'acts');
   const use = choiceButton('Paste it', () => finishEdit(e, 'useText'));
   use.className = 'main';

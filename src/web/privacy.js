@@ -17,6 +17,7 @@ function excludedBox() {
     'Passwords copied from password managers that mark them as secret are never kept, whatever is listed here.');
   const table = el('table', 'table');
   const add = el('select', 'pick');
+  add.setAttribute('aria-label', 'App to add');
   onDraw(() => {
     const list = settings().excluded || [];
     if (!list.length) table.replaceChildren(oneRow('No apps listed.', 2));
@@ -27,6 +28,7 @@ function excludedBox() {
         td.append(el('b', '', a.name || a.bundle), el('small', '', a.bundle));
         const rm = el('td', 'act');
         const remove = el('button', 'btn', 'Remove');
+        remove.setAttribute('aria-label', 'Remove ' + (a.name || a.bundle));
         remove.addEventListener('click', () => doAction('include', { word: a.bundle }));
         rm.append(remove);
         tr.append(td, rm);

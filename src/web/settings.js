@@ -63,9 +63,15 @@ function row(label, hint, ...controls) {
     h.append(caps(hint));
     g.append(h);
   }
+  // A choice or a field without a name of its own is named by the row.
+  l.id = 'row' + ++rowCount;
+  for (const c of controls) {
+    if (/^(SELECT|INPUT)$/.test(c.tagName) && !c.hasAttribute('aria-label')) c.setAttribute('aria-labelledby', l.id);
+  }
   r.append(g, ...controls);
   return r;
 }
+let rowCount = 0;
 
 function switchEl(key, read) {
   const input = el('input', 'sw');
