@@ -23,7 +23,22 @@ function showDialog(d, title, ...parts) {
   box.append(h, ...parts.filter(Boolean));
   veilEl.replaceChildren(box);
   veilEl.hidden = false;
+  // The focus moves into the dialog (its opener may move it on to a field).
+  box.tabIndex = -1;
+  (focusables(box)[0] || box).focus({ preventScroll: true });
   return box;
+}
+
+const focusables = (box) => [...box.querySelectorAll('button, input, select, textarea')].filter((e) => !e.disabled);
+
+// Tab and shift-tab go round the dialog's controls and never leave it.
+function tabInside(e) {
+  const box = veilEl.querySelector('.dlg');
+  const all = box ? focusables(box) : [];
+  if (!all.length) return;
+  const at = all.indexOf(document.activeElement);
+  const next = e.shiftKey ? (at <= 0 ? all.length - 1 : at - 1) : (at + 1) % all.length;
+  all[next].focus();
 }
 
 function hintEl(text) {
@@ -46,6 +61,9 @@ function dialogKey(e) {
   let done = false;
   if (e.key === 'Escape') {
     closeDialog();
+    done = true;
+  } else if (e.key === 'Tab' && !e.metaKey && !e.ctrlKey && !e.altKey) {
+    tabInside(e);
     done = true;
   } else if (d.type === 'waiting') {
     done = true;

@@ -228,3 +228,29 @@ test('the selected card is announced from the search field', async () => {
     /^↩ paste⇧↩ paste as plain text.*⌘P pin/);
   await page.close();
 });
+
+test('a dialog takes the focus, keeps Tab inside and gives the focus back', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Meta+T');
+  await page.waitForSelector('.dlg[aria-modal="true"]');
+  const focus = () => page.evaluate(() => [!!document.activeElement.closest('.dlg'), document.activeElement.textContent]);
+  assert.deepEqual(await focus(), [true, '1 · ' + (await api(env.app, 'state')).state.tools[0].label]);
+  // Tab reaches the tools past the ninth, which have no digit, and comes round again.
+  const seen = new Set();
+  for (let i = 0; i < 20; i++) {
+    await page.keyboard.press('Tab');
+    const [inside, text] = await focus();
+    assert.ok(inside, 'Tab left the dialog');
+    seen.add(text);
+  }
+  assert.equal(seen.size, 16);
+  await page.keyboard.press('Shift+Tab');
+  assert.ok((await focus())[0]);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.dlg', { state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'combobox');
+  await page.close();
+});
