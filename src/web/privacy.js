@@ -18,9 +18,14 @@ function excludedBox() {
   const table = el('table', 'table');
   const add = el('select', 'pick');
   add.setAttribute('aria-label', 'App to add');
+  let shown = null;
   onDraw(() => {
     const list = settings().excluded || [];
-    if (!list.length) table.replaceChildren(oneRow('No apps listed.', 2));
+    // Drawn again only when the list changed, so a focused button stays.
+    const key = JSON.stringify(list);
+    if (key === shown) {
+      // the list is as drawn
+    } else if (!list.length) table.replaceChildren(oneRow('No apps listed.', 2));
     else {
       table.replaceChildren(...list.map((a) => {
         const tr = el('tr');
@@ -35,6 +40,7 @@ function excludedBox() {
         return tr;
       }));
     }
+    shown = key;
     const listed = new Set(list.map((a) => a.bundle));
     const offered = (S.apps || []).filter((a) => !listed.has(a.bundle));
     const keep = add.value;
