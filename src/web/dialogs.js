@@ -16,10 +16,29 @@ function showDialog(d, title, ...parts) {
   P.dlg = d;
   const box = el('div', 'dlg');
   box.setAttribute('role', 'dialog');
-  box.append(el('h3', '', title), ...parts.filter(Boolean));
+  box.setAttribute('aria-modal', 'true');
+  box.setAttribute('aria-labelledby', 'dlg-title');
+  const h = el('h3', '', title);
+  h.id = 'dlg-title';
+  box.append(h, ...parts.filter(Boolean));
   veilEl.replaceChildren(box);
   veilEl.hidden = false;
+  // The focus moves into the dialog (its opener may move it on to a field).
+  box.tabIndex = -1;
+  (focusables(box)[0] || box).focus({ preventScroll: true });
   return box;
+}
+
+const focusables = (box) => [...box.querySelectorAll('button, input, select, textarea')].filter((e) => !e.disabled);
+
+// Tab and shift-tab go round the dialog's controls and never leave it.
+function tabInside(e) {
+  const box = veilEl.querySelector('.dlg');
+  const all = box ? focusables(box) : [];
+  if (!all.length) return;
+  const at = all.indexOf(document.activeElement);
+  const next = e.shiftKey ? (at <= 0 ? all.length - 1 : at - 1) : (at + 1) % all.length;
+  all[next].focus();
 }
 
 function hintEl(text) {
@@ -42,6 +61,9 @@ function dialogKey(e) {
   let done = false;
   if (e.key === 'Escape') {
     closeDialog();
+    done = true;
+  } else if (e.key === 'Tab' && !e.metaKey && !e.ctrlKey && !e.altKey) {
+    tabInside(e);
     done = true;
   } else if (d.type === 'waiting') {
     done = true;
@@ -191,6 +213,7 @@ async function startEdit(d) {
   e.area.rows = 8;
   e.area.spellcheck = true;
   e.area.value = text;
+  e.area.setAttribute('aria-label', 'The text to paste or keep');
   const acts = el('div', 'acts');
   const use = choiceButton('Paste it', () => finishEdit(e, 'useText'));
   use.className = 'main';

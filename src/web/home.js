@@ -216,6 +216,7 @@ function boardsBox() {
       opens.append('opens with ', el('kbd', '', chord('control+option+' + (i + 1))));
       const rm = el('td', 'act');
       const remove = el('button', 'btn', 'Remove');
+      remove.setAttribute('aria-label', 'Remove the board ' + name);
       remove.addEventListener('click', () => doAction('boardRemove', { word: name }));
       rm.append(remove);
       tr.append(td, opens, rm);

@@ -36,7 +36,12 @@ function buildPanel() {
   tabsEl = el('div', 'tabs');
   infoEl = el('div', 'info');
   bar.append(searchEl, tabsEl, infoEl);
+  // A list of cards a screen reader can follow: the search field stays
+  // focused and points at the selected card.
   stripEl = el('div', 'strip');
+  stripEl.id = 'strip';
+  stripEl.setAttribute('role', 'listbox');
+  stripEl.setAttribute('aria-label', 'Cards');
   lookEl = el('div', 'look');
   lookEl.hidden = true;
   veilEl = el('div', 'veil');
@@ -45,6 +50,11 @@ function buildPanel() {
   // search (Chinese, Japanese, Korean); plain keys never reach it.
   imeEl = el('input', 'ime');
   imeEl.setAttribute('aria-label', 'Search');
+  imeEl.setAttribute('role', 'combobox');
+  imeEl.setAttribute('aria-controls', 'strip');
+  imeEl.setAttribute('aria-expanded', 'true');
+  imeEl.setAttribute('aria-autocomplete', 'list');
+  imeEl.setAttribute('aria-describedby', 'hints');
   imeEl.autocomplete = 'off';
   imeEl.spellcheck = false;
   imeEl.addEventListener('input', (e) => (e.isComposing ? drawSearch(imeEl.value) : takeComposed()));
@@ -79,6 +89,7 @@ function buildPanel() {
 // The line of key hints under the strip.
 function keyHints() {
   const hints = el('div', 'hints');
+  hints.id = 'hints';
   for (const h of ['[enter] paste', '[shift+enter] paste as plain text', '[quickPaste] quick paste', '[space] look',
     '[primary+P] pin', '[primary+B] board', '[primary+K] AI', '[primary+M] or the round tick: choose several',
     '[primary+S] paste stack', '[primary+backspace] delete', '[tab] next board', '[primary+,] settings', '[esc] close']) {
@@ -315,8 +326,34 @@ function footText(c) {
 // each element by hand. Every text from the core goes through esc.
 const esc = (t) => String(t).replace(/[&<>"']/g, (ch) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[ch]);
 
+// The card's buttons are for the pointer; the keys in the hint line do the
+// same. A card is an option of a list, which holds no controls of its own,
+// so they are kept out of the keyboard's and the screen reader's way.
+function cardButton(cls, act, title, inner) {
+  return `<span class="${cls}" data-act="${act}" title="${title}" aria-hidden="true">${inner}</span>`;
+}
+
 function footButton(act, text, title) {
-  return `<button class="fb" data-act="${act}" title="${title}" tabindex="-1">${text}</button>`;
+  return ' ' + cardButton('fb', act, title, text);
+}
+
+// The text of the card's body as it shows.
+function bodyWords(c) {
+  if (c.kind === 'image') return '';
+  if (c.kind === 'files') return (c.files || []).map(baseName).join(' ');
+  return c.pinned ? (c.preview || '').replace(BLANK, '$1') : c.preview || '';
+}
+
+// A card's name is the words it shows, in order (so that it can be called
+// by them), then its state: cards out of sight are not laid out, so the name
+// is given rather than left to be read from them.
+function cardName(c, i, chosenAt) {
+  const words = [chosenAt >= 0 ? 'Chosen ' + (chosenAt + 1) + ',' : '', i < 9 ? chord('primary+' + (i + 1)) : '',
+    kindLabel(c), c.app || '', c.stack > 0 ? String(Number(c.stack)) : '', age(c.ts), bodyWords(c), footText(c),
+    aiUsable() && hasText(c) ? 'AI' : '', hasText(c) ? 'T' : '', 'Aa ✕'];
+  if (c.pinned) words.push(', pinned');
+  if (c.stack > 0) words.push(', number ' + Number(c.stack) + ' in the paste stack');
+  return words.map((w) => w.replace(/\s{2,}/g, ' ').trim()).filter(Boolean).join(' ').replace(/ ,/g, ',');
 }
 
 function bodyHTML(c) {
@@ -324,7 +361,7 @@ function bodyHTML(c) {
     return `<div class="body pic"><img loading="lazy" draggable="false" alt="" src="${esc(imgURL(c.id))}"></div>`;
   }
   if (c.kind === 'files') {
-    return '<div class="body files">' + (c.files || []).map((f) => `<div>${esc(baseName(f))}</div>`).join('') + '</div>';
+    return '<div class="body files">' + (c.files || []).map((f) => `<div>${esc(baseName(f))}</div>`).join(' ') + '</div>';
   }
   const text = c.preview || '';
   if (!c.pinned) return `<div class="body">${esc(text)}</div>`;
@@ -344,15 +381,18 @@ function cardHTML(c, i) {
   const chosenAt = P.chosen.indexOf(c.id);
   const cls = 'card' + (i === P.sel ? ' sel' : '') + (chosenAt >= 0 ? ' chosen' : '');
   const meta = esc(footText(c));
-  return `<div class="${cls}" data-i="${i}" draggable="${c.kind !== 'image'}"><div class="head">` +
-    `<button class="tick${chosenAt >= 0 ? ' on' : ''}" data-act="choose" title="Choose this card, to paste several as one" tabindex="-1">${chosenAt >= 0 ? chosenAt + 1 : ''}</button>` +
-    (i < 9 ? `<span class="cmdn">${QUICK_BADGES[i]}</span>` : '') +
-    `<span class="kind">${esc(kindLabel(c))}</span>${appIconHTML(c)}<span class="app" title="${esc(c.app || '')}">${esc(c.app || '')}</span>` +
-    (c.stack > 0 ? `<span class="stk" title="Place in the paste stack">${Number(c.stack)}</span>` : '') +
-    `<span class="age">${age(c.ts)}</span>` +
-    `<button class="pin${c.pinned ? ' on' : ''}" data-act="pin" title="${c.pinned ? 'Unpin' : 'Pin'}" tabindex="-1">${PIN_SVG}</button>` +
-    '</div>' + bodyHTML(c) +
-    `<div class="foot"><span class="meta" title="${meta}">${meta}</span>` +
+  return `<div class="${cls}" data-i="${i}" id="card-${i}" role="option" aria-selected="${i === P.sel}" ` +
+    `aria-posinset="${i + 1}" aria-setsize="${Math.max(P.total, P.cards.length)}" aria-label="${esc(cardName(c, i, chosenAt))}" ` +
+    `draggable="${c.kind !== 'image'}"><div class="head">` +
+    cardButton('tick' + (chosenAt >= 0 ? ' on' : ''), 'choose', 'Choose this card, to paste several as one',
+      chosenAt >= 0 ? chosenAt + 1 : '') + ' ' +
+    (i < 9 ? `<span class="cmdn" aria-hidden="true">${QUICK_BADGES[i]}</span> ` : '') +
+    `<span class="kind">${esc(kindLabel(c))}</span> ${appIconHTML(c)}<span class="app" title="${esc(c.app || '')}">${esc(c.app || '')}</span> ` +
+    (c.stack > 0 ? `<span class="stk" title="Place in the paste stack">${Number(c.stack)}</span> ` : '') +
+    `<span class="age">${age(c.ts)}</span> ` +
+    cardButton('pin' + (c.pinned ? ' on' : ''), 'pin', c.pinned ? 'Unpin' : 'Pin', PIN_SVG) +
+    '</div> ' + bodyHTML(c) +
+    ` <div class="foot"><span class="meta" title="${meta}">${meta}</span>` +
     (aiUsable() && hasText(c) ? footButton('ai', 'AI', 'AI: fix, rewrite, translate, pull out details') : '') +
     (hasText(c) ? footButton('tool', 'T', 'Change the text: capitals, tidy, sort, pull out links, edit by hand') : '') +
     footButton('plain', 'Aa', 'Paste as plain text') + footButton('delete', '✕', 'Delete') + '</div></div>';
@@ -360,10 +400,18 @@ function cardHTML(c, i) {
 
 // Marks the selected card and scrolls it into view, as little as needed.
 function showSelected() {
-  for (const c of stripEl.querySelectorAll('.card.sel')) c.classList.remove('sel');
+  for (const c of stripEl.querySelectorAll('.card.sel')) {
+    c.classList.remove('sel');
+    c.setAttribute('aria-selected', 'false');
+  }
   const card = stripEl.children[P.sel];
-  if (!card || !card.classList.contains('card')) return;
+  if (!card || !card.classList.contains('card')) {
+    imeEl.removeAttribute('aria-activedescendant');
+    return;
+  }
   card.classList.add('sel');
+  card.setAttribute('aria-selected', 'true');
+  imeEl.setAttribute('aria-activedescendant', card.id);
   const s = stripEl.getBoundingClientRect();
   const r = card.getBoundingClientRect();
   const pad = 14;
@@ -379,6 +427,8 @@ function markChosen() {
     const tick = card.querySelector('.tick');
     tick.classList.toggle('on', at >= 0);
     tick.textContent = at >= 0 ? String(at + 1) : '';
+    const i = Number(card.dataset.i);
+    card.setAttribute('aria-label', cardName(P.cards[i], i, at));
   }
   infoEl.textContent = infoText();
 }

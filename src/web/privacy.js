@@ -17,9 +17,15 @@ function excludedBox() {
     'Passwords copied from password managers that mark them as secret are never kept, whatever is listed here.');
   const table = el('table', 'table');
   const add = el('select', 'pick');
+  add.setAttribute('aria-label', 'App to add');
+  let shown = null;
   onDraw(() => {
     const list = settings().excluded || [];
-    if (!list.length) table.replaceChildren(oneRow('No apps listed.', 2));
+    // Drawn again only when the list changed, so a focused button stays.
+    const key = JSON.stringify(list);
+    if (key === shown) {
+      // the list is as drawn
+    } else if (!list.length) table.replaceChildren(oneRow('No apps listed.', 2));
     else {
       table.replaceChildren(...list.map((a) => {
         const tr = el('tr');
@@ -27,12 +33,14 @@ function excludedBox() {
         td.append(el('b', '', a.name || a.bundle), el('small', '', a.bundle));
         const rm = el('td', 'act');
         const remove = el('button', 'btn', 'Remove');
+        remove.setAttribute('aria-label', 'Remove ' + (a.name || a.bundle));
         remove.addEventListener('click', () => doAction('include', { word: a.bundle }));
         rm.append(remove);
         tr.append(td, rm);
         return tr;
       }));
     }
+    shown = key;
     const listed = new Set(list.map((a) => a.bundle));
     const offered = (S.apps || []).filter((a) => !listed.has(a.bundle));
     const keep = add.value;

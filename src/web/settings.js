@@ -10,6 +10,7 @@ const W = {
   sections: {},
   navs: {},
   polling: false,
+  changes: 0,       // changes sent and not yet answered
 };
 
 const onDraw = (f) => W.updaters.push(f);
@@ -21,14 +22,26 @@ function drawSettings() {
   for (const f of W.updaters) f();
 }
 
+// The window's changes go to the core one after another, so that each reply
+// carries every change made before it and the last reply drawn is the
+// newest state (two changes answered at once could otherwise be drawn in
+// the wrong order, the older state last).
+let changing = Promise.resolve();
+function change(kind, fields) {
+  W.changes++;
+  const r = changing.then(() => call(kind, fields));
+  changing = r.then(() => { W.changes--; });
+  return r;
+}
+
 async function setting(key, value) {
-  const r = await call('set', { key, value });
+  const r = await change('set', { key, value });
   drawSettings();
   return r;
 }
 
 async function doAction(what, fields) {
-  const r = await call('do', { what, ...fields });
+  const r = await change('do', { what, ...fields });
   drawSettings();
   return r;
 }
@@ -63,9 +76,15 @@ function row(label, hint, ...controls) {
     h.append(caps(hint));
     g.append(h);
   }
+  // A choice or a field without a name of its own is named by the row.
+  l.id = 'row' + ++rowCount;
+  for (const c of controls) {
+    if (/^(SELECT|INPUT)$/.test(c.tagName) && !c.hasAttribute('aria-label')) c.setAttribute('aria-labelledby', l.id);
+  }
   r.append(g, ...controls);
   return r;
 }
+let rowCount = 0;
 
 function switchEl(key, read) {
   const input = el('input', 'sw');
@@ -188,11 +207,12 @@ function typing() {
 }
 
 async function poll() {
-  if (document.hidden || typing() || W.polling) return;
+  if (document.hidden || typing() || W.polling || W.changes) return;
   W.polling = true;
   try {
     const r = await call('state');
-    if (r.ok && !typing()) drawSettings();
+    // A change sent meanwhile draws its own, newer, state.
+    if (r.ok && !typing() && !W.changes) drawSettings();
   } finally {
     W.polling = false;
   }

@@ -171,8 +171,71 @@ function ownColours(hex) {
 }
 
 function panelColours(st) {
-  if (st.theme === 'custom' && /^#[0-9a-f]{6}$/.test(st.themeColour || '')) return ownColours(st.themeColour);
-  return THEMES.find((t) => t.name === st.theme) || THEMES[0];
+  if (st.theme === 'custom' && /^#[0-9a-f]{6}$/.test(st.themeColour || '')) return readablePanel(ownColours(ownBase(st.themeColour)), st.themeColour);
+  return readablePanel(THEMES.find((t) => t.name === st.theme) || THEMES[0]);
+}
+
+// ---------------------------------------------------------------- contrast
+
+// A colour as red, green and blue: "#rgb", "#rrggbb" or "rgba(r,g,b,a)".
+function channels(colour) {
+  const m = /^rgba?\(([^)]*)\)$/.exec(colour);
+  if (m) return m[1].split(',').slice(0, 3).map(Number);
+  const h = colour.length === 4 ? '#' + [...colour.slice(1)].map((c) => c + c).join('') : colour;
+  return rgbOf(h);
+}
+
+// Contrast of two colours as WCAG 2 works it out, from 1 to 21.
+function contrast(a, b) {
+  const lum = (c) => {
+    const [r, g, bl] = channels(c).map((v) => {
+      const x = v / 255;
+      return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [x, y] = [lum(a), lum(b)];
+  return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
+}
+
+// Text needs 4.5:1 and other parts (rings, icons, borders) 3:1; a little
+// more is asked, as the panel's background lets the desktop through.
+const TEXT_CONTRAST = 4.6;
+const PART_CONTRAST = 3.1;
+
+// colour, or colour moved towards other just far enough to stand out from
+// every background by ratio.
+function standOut(colour, backgrounds, ratio, other) {
+  for (let pct = 0; pct <= 100; pct++) {
+    const c = pct ? mix(channels(colour), channels(other), pct) : colour;
+    if (backgrounds.every((b) => contrast(c, b) >= ratio)) return c;
+  }
+  return other;
+}
+
+// A colour of the user's own that its text could not be read on is made
+// darker (under white text) or lighter (under navy text) until it can, with
+// room left for the soft text between the two.
+function ownBase(hex) {
+  const own = ownColours(hex);
+  return standOut(hex, [own.text], 5.5, own.text === '#fff' ? '#000000' : '#ffffff');
+}
+
+// The soft text, the chosen tab under its white text and the highlight of
+// the selected card, each moved towards the text colour (the tab towards
+// black) where it falls short against the background.
+function readablePanel(p, asked) {
+  // The background lets a little of the desktop through: it is judged over
+  // white and over black.
+  const alpha = Number(/,\s*([\d.]+)\)$/.exec(p.bg)?.[1] ?? 1);
+  const bg = [0, 255].map((under) => 'rgb(' + channels(p.bg).map((v) => Math.round(v * alpha + under * (1 - alpha))).join(',') + ')');
+  const out = { ...p };
+  out.soft = standOut(p.soft, bg, TEXT_CONTRAST, p.text === '#fff' ? '#ffffff' : '#0F1F4D');
+  out.tab = standOut(p.tab, ['#fff'], TEXT_CONTRAST, '#000000');
+  out.hi = standOut(p.hi, bg, PART_CONTRAST, p.text === '#fff' ? '#ffffff' : '#0F1F4D');
+  // The highlight of an amber colour of one's own is judged by the colour asked for.
+  if (asked && ownColours(asked).hi === '#fff' && p.text === '#fff') out.hi = '#fff';
+  return out;
 }
 
 const CARD_COLOURS = {
@@ -183,7 +246,9 @@ const darkScheme = matchMedia('(prefers-color-scheme: dark)');
 
 function cardColours(st) {
   const dark = st.cards === 'dark' || (st.cards === 'auto' && darkScheme.matches);
-  return CARD_COLOURS[dark ? 'dark' : 'light'];
+  const c = CARD_COLOURS[dark ? 'dark' : 'light'];
+  // The soft text is read on the card and on its head.
+  return { ...c, soft: standOut(c.soft, [c.bg, c.head], TEXT_CONTRAST, c.text) };
 }
 
 const SIZES = { small: ['188px', '11.5px', '250px'], large: ['300px', '14px', '450px'] };

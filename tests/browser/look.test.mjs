@@ -70,17 +70,20 @@ test('the eight built-in colour sets', async () => {
   // The panel is a rounded rectangle on a transparent page.
   assert.deepEqual(await panel.evaluate(() => [getComputedStyle(document.body).backgroundColor,
     getComputedStyle(document.querySelector('#panel')).borderTopLeftRadius]), ['rgba(0, 0, 0, 0)', '16px']);
+  // Where a set's colour could not be read against its neighbour it is moved
+  // just far enough: the chosen tab under white text towards black (green,
+  // teal); in Light the soft text and the highlight towards navy.
   for (const [name, ...colours] of [
     ['navy', 'rgba(15, 31, 77, 0.97)', '#3B55A8', '#fff', '#9DB4FF', '#2F6BF0', '#0F1F4D'],
     ['blue', 'rgba(30, 79, 208, 0.97)', '#8FAEFF', '#fff', '#D6E2FF', '#0F1F4D', '#1E4FD0'],
-    ['green', 'rgba(11, 90, 60, 0.97)', '#3DAA7C', '#fff', '#BDEBD5', '#12A36B', '#0B5A3C'],
-    ['teal', 'rgba(9, 78, 92, 0.97)', '#3AA7BA', '#fff', '#BFE9F0', '#0E9BB5', '#094E5C'],
+    ['green', 'rgba(11, 90, 60, 0.97)', '#3DAA7C', '#fff', '#BDEBD5', '#0f8457', '#0B5A3C'],
+    ['teal', 'rgba(9, 78, 92, 0.97)', '#3AA7BA', '#fff', '#BFE9F0', '#0b7f94', '#094E5C'],
     ['purple', 'rgba(58, 28, 113, 0.97)', '#8E6BD6', '#fff', '#D9C9FF', '#7B4FE0', '#3A1C71'],
     ['maroon', 'rgba(110, 22, 38, 0.97)', '#C8566B', '#fff', '#F6C9D1', '#C8324C', '#6E1626'],
     ['black', 'rgba(8, 10, 20, 0.97)', '#2F6BF0', '#fff', '#9DB4FF', '#2F6BF0', '#080A14'],
-    ['light', 'rgba(244, 247, 255, 0.98)', '#C9D6FF', '#0F1F4D', '#2F6BF0', '#2F6BF0', '#1E4FD0'],
+    ['light', 'rgba(244, 247, 255, 0.98)', '#C9D6FF', '#0F1F4D', '#2c64e1', '#2F6BF0', '#1E4FD0', '#fff', '#b0802f'],
   ]) {
-    assert.deepEqual(await show({ theme: name }), expected([...colours, '#fff', '#FFB020']), name);
+    assert.deepEqual(await show({ theme: name }), expected(colours.length > 6 ? colours : [...colours, '#fff', '#FFB020']), name);
     await panel.screenshot({ path: shotPath('panel-theme-' + name), omitBackground: true });
   }
 });
@@ -89,14 +92,17 @@ test('colours of one\'s own: light and dark rules, mixing and rounding', async (
   // background, lines, text, soft text, chosen tab, side bar, side-bar text, highlight
   for (const [colour, ...colours] of [
     // light: towards #0F1F4D by .35, .75 and .8; b of the soft text 159 - 61.5 = 97.5 rounds up to 98
-    ['#9f9f9f', 'rgba(159, 159, 159, 0.98)', '#6d7282', '#0F1F4D', '#333f62', '#2c395d', '#9f9f9f', '#0F1F4D', '#0F1F4D'],
+    // (its soft text, #333f62, is then moved on towards navy to be read on the grey)
+    ['#9f9f9f', 'rgba(159, 159, 159, 0.98)', '#6d7282', '#0F1F4D', '#243159', '#2c395d', '#9f9f9f', '#0F1F4D', '#0F1F4D'],
     ['#ffd6e0', 'rgba(255, 214, 224, 0.98)', '#ab96ad', '#0F1F4D', '#4b4d72', '#3f446a', '#ffd6e0', '#0F1F4D', '#0F1F4D'],
     // just below the lightness threshold (158 / 255 = .6196): dark
-    ['#9e9e9e', 'rgba(158, 158, 158, 0.97)', '#c5c5c5', '#fff', '#e7e7e7', '#b6b6b6', '#9e9e9e', '#fff', '#FFB020'],
+    // white text cannot be read on it, so the colour is darkened first (to #686868),
+    // and the highlight lightened to stand out from it
+    ['#9e9e9e', 'rgba(104, 104, 104, 0.97)', '#a4a4a4', '#fff', '#f2f2f2', '#747474', '#686868', '#fff', '#ffbd44'],
     // dark: towards white by .4, .75 and .25; r 33 + 166.5 and 33 + 55.5 round up
     ['#21405a', 'rgba(33, 64, 90, 0.97)', '#7a8c9c', '#fff', '#c8cfd6', '#597083', '#21405a', '#fff', '#FFB020'],
-    // dark amber: a white highlight
-    ['#c87800', 'rgba(200, 120, 0, 0.97)', '#deae66', '#fff', '#f1ddbf', '#d69a40', '#c87800', '#fff', '#fff'],
+    // dark amber: a white highlight; darkened first (to #965a00) under white text
+    ['#c87800', 'rgba(150, 90, 0, 0.97)', '#c09c66', '#fff', '#f5efe7', '#946e36', '#965a00', '#fff', '#fff'],
   ]) {
     assert.deepEqual(await show({ themeColour: colour }), expected(colours), colour);
   }
@@ -113,7 +119,8 @@ test('light, dark and automatic cards', async () => {
     return [css('.card', 'backgroundColor'), css('.card', 'color'), css('.head', 'backgroundColor'),
       css('.kind', 'color'), css('.cmdn', 'backgroundColor')];
   });
-  const light = ['#fff', '#0F1F4D', '#EEF3FF', '#2F6BF0', '#0F1F4D'].map(rgb);
+  // The light cards' soft text, #2F6BF0, is moved towards navy to be read on the head.
+  const light = ['#fff', '#0F1F4D', '#EEF3FF', '#2c65e3', '#0F1F4D'].map(rgb);
   const dark = ['#111A38', '#EEF3FF', '#1D2B5E', '#9DB4FF', '#2F6BF0'].map(rgb);
   await show({ cards: 'dark' });
   assert.deepEqual(await cards(), dark);

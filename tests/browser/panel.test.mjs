@@ -96,7 +96,7 @@ test('picture and files cards: body, foot, look view and dragging', async () => 
   assert.deepEqual(drawn, [
     ['Image', '', `/img/${picture}?k=${KEY}`, '1280 × 720 · words read', 'T Aa ✕'],
     ['Screenshot', '', `/img/${shot}?k=${KEY}`, '40 × 30', 'Aa ✕'],
-    ['2 files', 'report final.pdfx#1.txt', '', 'Documents/Projects/Quarterly', 'Aa ✕'],  // the folder's last 28
+    ['2 files', 'report final.pdf x#1.txt', '', 'Documents/Projects/Quarterly', 'Aa ✕'],  // the folder's last 28
   ]);
   const drag = (sel) => page.$eval(sel, (card) => {
     const dt = new DataTransfer();

@@ -1,0 +1,256 @@
+// Accessibility of the page: axe-core's WCAG 2.1 A and AA rules over the
+// panel, its dialogs and each settings section in two themes (and its
+// contrast rules in every theme and card style), and, from Chromium's own
+// accessibility tree, a name for every control and the selected card as a
+// screen reader hears it.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import {
+  setUp, openPage, addCard, clearAll, api, cardCount, intercept, waitFor,
+} from './helpers.mjs';
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+const WCAG = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+
+let env;
+before(async () => { env = await setUp(); });
+after(async () => { await env?.tearDown(); });
+beforeEach(async () => {
+  await clearAll(env.app);
+  for (const [key, value] of [['theme', 'navy'], ['cards', 'light'], ['ai', true]]) {
+    await api(env.app, 'set', { key, value });
+  }
+});
+
+// The violations axe finds in the page as it stands, as readable lines.
+async function violations(page, rules) {
+  if (!(await page.evaluate(() => !!window.axe))) {
+    await page.addScriptTag({ path: AXE });
+    // The page has no icon font; axe's guess at icon ligatures would take a
+    // short word (a blank's name on a card) for an icon and leave it out of
+    // the text that a name must hold.
+    await page.evaluate(() => window.axe.configure({
+      checks: [{ id: 'label-content-name-mismatch', options: { occurrenceThreshold: 0 } }],
+    }));
+  }
+  const found = await page.evaluate(async (options) => {
+    const r = await window.axe.run(document, options);
+    // A card that the strip cuts off shows only some of its words: whether
+    // its name holds what it shows is judged while it is all in view.
+    const inView = (sel) => {
+      const b = document.querySelector(sel).getBoundingClientRect();
+      return b.left >= 0 && b.right <= innerWidth;
+    };
+    for (const v of r.violations) {
+      if (v.id === 'label-content-name-mismatch') v.nodes = v.nodes.filter((n) => inView(n.target[0]));
+    }
+    return r.violations.filter((v) => v.nodes.length).map((v) => `${v.id} (${v.impact}) ×${v.nodes.length}: ` +
+      v.nodes.slice(0, 3).map((n) => n.target.join(' ') + ' ' + (n.failureSummary || '').split('\n')[1]).join(' | '));
+  }, rules ? { runOnly: { type: 'rule', values: rules } } : { runOnly: { type: 'tag', values: WCAG } });
+  return found;
+}
+
+// The controls in Chromium's accessibility tree that have no name.
+async function unnamed(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  await cdp.detach();
+  const controls = new Set(['button', 'textbox', 'combobox', 'listbox', 'option', 'switch', 'checkbox', 'link',
+    'tab', 'radio', 'slider', 'spinbutton', 'searchbox', 'menuitem', 'ColorWell', 'PopUpButton', 'ComboBoxSelect',
+    'ComboBoxMenuButton', 'TextField', 'ListBox', 'dialog']);
+  return nodes.filter((n) => !n.ignored && controls.has(n.role?.value) && !String(n.name?.value || '').trim())
+    .map((n) => n.role.value);
+}
+
+async function clean(page, view) {
+  assert.deepEqual(await violations(page), [], view);
+  assert.deepEqual(await unnamed(page), [], view + ': controls without a name');
+}
+
+// The language model counts as ready; the first card becomes a files card
+// and the second a picture.
+async function panel(n) {
+  const page = await openPage(env, '&view=panel', undefined, (p) => intercept(p, async (kind, body, real) => {
+    const r = await real();
+    if (r.state) r.state.aiReady = true;
+    if (kind === 'list' && r.items?.length > 2) {
+      r.items[0] = { ...r.items[0], kind: 'files', files: ['/home/mila/report.pdf', '/home/mila/notes.txt'] };
+      r.items[1] = { ...r.items[1], kind: 'image', preview: '', w: 640, h: 480, words: true };
+    }
+    if (kind === 'do' && body.what === 'tool') Object.assign(r, { ok: true, text: 'CHANGED TEXT' });
+    return r;
+  }));
+  await cardCount(page, n);
+  return page;
+}
+
+async function thirtyCards() {
+  for (let i = 1; i <= 30; i++) await addCard(env.app, `card ${i} {name} with some text to read`, i % 2 ? 'Notes' : 'Terminal');
+  const { items } = await api(env.app, 'list', {});
+  await api(env.app, 'do', { what: 'pin', id: items[5].id });
+  await api(env.app, 'do', { what: 'board', id: items[6].id, word: 'Bank' });
+  await api(env.app, 'do', { what: 'stack', id: items[7].id });
+}
+
+for (const theme of ['navy', 'light']) {
+  test(`the panel, its search and every dialog pass in ${theme}`, async () => {
+    await thirtyCards();
+    await api(env.app, 'set', { key: 'theme', value: theme });
+    const page = await panel(30);
+    await page.keyboard.press('Meta+M');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => document.querySelector('.card.chosen'));
+    await clean(page, 'panel');
+
+    await page.keyboard.type('card 1');
+    await page.waitForFunction(() => document.querySelector('.info').textContent.endsWith(' · 12 cards'));
+    await clean(page, 'search results');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await cardCount(page, 30);
+
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !document.querySelector('.look').hidden);
+    await clean(page, 'look view');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+
+    const dialog = async (open, view) => {
+      await open();
+      await page.waitForSelector('.dlg');
+      await clean(page, view);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.dlg', { state: 'detached' });
+    };
+    await dialog(() => page.keyboard.press('Meta+K'), 'AI choice');
+    await dialog(() => page.keyboard.press('Meta+T'), 'tool choice');
+    await dialog(async () => {
+      await page.keyboard.press('Meta+T');
+      await page.keyboard.press('1');
+      await page.waitForSelector('.dlg .out');
+    }, 'tool result');
+    await dialog(async () => {
+      await page.keyboard.press('Meta+T');
+      await page.keyboard.press('e');
+      await page.waitForSelector('.dlg textarea');
+    }, 'editor');
+    await dialog(() => page.keyboard.press('Meta+B'), 'board');
+    await dialog(async () => {
+      for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');  // the pinned card
+      await page.keyboard.press('Enter');
+    }, 'blanks');
+    await page.close();
+  });
+}
+
+for (const theme of ['navy', 'light']) {
+  test(`each settings section passes in ${theme}`, async () => {
+    await addCard(env.app, 'from the browser', 'Browser');
+    await api(env.app, 'do', { what: 'exclude', word: 'test.Vault', name: 'Vault' });
+    await api(env.app, 'do', { what: 'board', id: (await api(env.app, 'list', {})).items[0].id, word: 'Bank' });
+    await api(env.app, 'set', { key: 'theme', value: theme });
+    const page = await openPage(env, '&view=settings', { width: 940, height: 680 });
+    await page.waitForFunction(() => document.querySelector('.ver').textContent === 'Version 0.5.0');
+    for (const section of ['Home', 'Privacy', 'Help']) {
+      await page.click(`.nav >> text=${section}`);
+      await clean(page, section);
+    }
+    await api(env.app, 'do', { what: 'include', word: 'test.Vault' });
+    await page.close();
+  });
+}
+
+// Contrast alone, in the other themes, both card styles and colours of the
+// user's own (light, dark, and amber, whose highlight turns white).
+test('text and controls have contrast in every theme and card style', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  await page.keyboard.press('Meta+M');
+  await page.keyboard.press('ArrowRight');
+  const settingsPage = await openPage(env, '&view=settings', { width: 940, height: 680 });
+  const themes = ['navy', 'blue', 'green', 'teal', 'purple', 'maroon', 'black', 'light',
+    ['custom', '#f0e68c'], ['custom', '#1e4fd0'], ['custom', '#d08020'], ['custom', '#b0b0b0']];
+  for (const cards of ['light', 'dark']) {
+    await api(env.app, 'set', { key: 'cards', value: cards });
+    for (const t of themes) {
+      const [theme, colour] = Array.isArray(t) ? t : [t, ''];
+      if (colour) await api(env.app, 'set', { key: 'themeColour', value: colour });
+      await api(env.app, 'set', { key: 'theme', value: theme });
+      await page.evaluate(() => window.cbRefresh());
+      await page.waitForFunction(([th, c]) => document.documentElement.style.getPropertyValue('--card-bg')
+        === (c === 'dark' ? '#111A38' : '#fff') && S.settings.theme === th, [theme, cards]);
+      const view = `${theme} ${colour} with ${cards} cards`;
+      assert.deepEqual(await violations(page, ['color-contrast']), [], view);
+      // Parts that are not text: the selected card's ring on the panel, the
+      // pin and the round tick on the card's head.
+      const parts = await page.evaluate(() => {
+        const css = (sel, prop) => getComputedStyle(document.querySelector(sel))[prop];
+        const head = css('.card.sel .head', 'backgroundColor');
+        return [
+          ['ring', contrast(css('.card.sel', 'borderTopColor'), css('#panel', 'backgroundColor'))],
+          ['pin', contrast(css('.card.sel .pin svg', 'stroke'), head)],
+          ['tick', contrast(css('.card.sel .tick', 'borderTopColor'), head)],
+        ].filter(([, ratio]) => ratio < 3).map(([part, ratio]) => part + ' ' + ratio.toFixed(2));
+      });
+      assert.deepEqual(parts, [], view);
+      await settingsPage.evaluate(() => call('state').then(drawSettings));
+      assert.deepEqual(await violations(settingsPage, ['color-contrast']), [], view + ', settings');
+    }
+  }
+  await page.close();
+  await settingsPage.close();
+});
+
+test('the selected card is announced from the search field', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  const heard = async () => {
+    const cdp = await page.context().newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    const focused = nodes.filter((n) => n.properties?.some((p) => p.name === 'focused' && p.value.value)).pop();
+    const active = focused.properties.find((p) => p.name === 'activedescendant');
+    const option = nodes.find((n) => n.backendDOMNodeId === active?.value.relatedNodes[0].backendDOMNodeId);
+    const prop = (name) => option?.properties.find((p) => p.name === name)?.value.value;
+    const place = await page.$eval('.card.sel', (c) => [Number(c.getAttribute('aria-posinset')), Number(c.getAttribute('aria-setsize'))]);
+    return [focused.role.value, option?.role.value, option?.name.value, prop('selected'), ...place];
+  };
+  await waitFor(async () => (await heard())[4] === 3, 10000);
+  assert.deepEqual(await heard(), ['combobox', 'option', '⌘3 Text Terminal now card 28 {name} with some text to read 37 characters AI T Aa ✕', true, 3, 30]);
+
+  // What each key does is read with the search field.
+  assert.match(await page.evaluate(() => document.getElementById(document.activeElement.getAttribute('aria-describedby')).textContent),
+    /^↩ paste⇧↩ paste as plain text.*⌘P pin/);
+  await page.close();
+});
+
+test('a dialog takes the focus, keeps Tab inside and gives the focus back', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Meta+T');
+  await page.waitForSelector('.dlg[aria-modal="true"]');
+  const focus = () => page.evaluate(() => [!!document.activeElement.closest('.dlg'), document.activeElement.textContent]);
+  assert.deepEqual(await focus(), [true, '1 · ' + (await api(env.app, 'state')).state.tools[0].label]);
+  // Tab reaches the tools past the ninth, which have no digit, and comes round again.
+  const seen = new Set();
+  for (let i = 0; i < 20; i++) {
+    await page.keyboard.press('Tab');
+    const [inside, text] = await focus();
+    assert.ok(inside, 'Tab left the dialog');
+    seen.add(text);
+  }
+  assert.equal(seen.size, 16);
+  await page.keyboard.press('Shift+Tab');
+  assert.ok((await focus())[0]);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.dlg', { state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'combobox');
+  await page.close();
+});
