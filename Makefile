@@ -15,7 +15,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-DEB_PACKAGES = build-essential cmake ninja-build pkg-config ccache \
+DEB_PACKAGES = build-essential binutils dpkg-dev cmake ninja-build pkg-config ccache \
   libre2-dev nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev libmicrohttpd-dev libssl-dev libutf8proc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libleptonica-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev \
