@@ -42,7 +42,7 @@ function lines(stream) {
 }
 
 // A session's folder, environment and programs, with its private session
-// bus started: the part every desktop of the tests shares. `name` prefixes
+// bus started: what every desktop of the tests shares. `name` prefixes
 // the folder.
 export async function openSession(name) {
   const user = sessionUser();

@@ -317,7 +317,7 @@ bool publish(Time time) {
   return true;
 }
 
-// Offers the last copy whole again in place of the part GNOME kept.
+// Offers the last copy whole again in place of the one form GNOME kept.
 void restoreLast() {
   selection::Content whole = lastCopy;
   follow(selection::wrote(&state, whole));
