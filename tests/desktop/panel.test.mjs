@@ -295,9 +295,16 @@ test('the settings window first opens centred, and Ctrl+W closes it', async () =
     const geometry = async () => (await xdotool('getwindowgeometry', found)).stdout;
     const placed = await waitFor(async () => /Geometry: 940x680/.test(await geometry()), 10000);
     assert.ok(placed, await geometry());
-    const [, x, y] = (await geometry()).match(/Position: (-?\d+),(-?\d+)/).map(Number);
-    // On the 1280x800 screen, give or take the window manager's frame.
-    assert.ok(Math.abs(x + 470 - 640) <= 40 && Math.abs(y + 340 - 400) <= 40, await geometry());
+    // Centred on the 1280x800 screen, the window manager's frame included
+    // (its title bar's height follows the desktop's font).
+    const info = (await run(session, 'xwininfo', ['-id', found])).stdout;
+    const x = Number(info.match(/Absolute upper-left X: +(-?\d+)/)[1]);
+    const y = Number(info.match(/Absolute upper-left Y: +(-?\d+)/)[1]);
+    const extents = (await run(session, 'xprop', ['-id', found, '_NET_FRAME_EXTENTS'])).stdout;
+    const [left, right, top, bottom] = (extents.match(/= (.*)/)?.[1] ?? '0, 0, 0, 0').split(',').map(Number);
+    const centreX = x - left + (left + 940 + right) / 2;
+    const centreY = y - top + (top + 680 + bottom) / 2;
+    assert.ok(Math.abs(centreX - 640) <= 20 && Math.abs(centreY - 400) <= 20, `${info}\n${extents}`);
     await xdotool('windowactivate', '--sync', found);
     assert.ok(await waitFor(async () => (await activeWindow()) === found), 'the settings window is in front');
     await xdotool('key', '--clearmodifiers', 'ctrl+w');
