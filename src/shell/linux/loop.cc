@@ -127,7 +127,7 @@ bool gnomeUnderWayland() {
 // An X11 session: the selection is watched, keys are grabbed, and the paste
 // chord is typed where the X server lets us.
 desktop::Abilities x11Abilities() {
-  desktop::Abilities out = {"x11", "x11", "x11"};
+  desktop::Abilities out = {"x11", "x11", "x11", ""};
   if (!platform::keys().canSendKeys(false)) out.paste = "pressCtrlV";
   return out;
 }
@@ -136,7 +136,7 @@ desktop::Abilities x11Abilities() {
 // seen, keys grabbed and typed only while an X11 window has the focus, so
 // the user binds our command line in the compositor.
 desktop::Abilities xwaylandAbilities() {
-  desktop::Abilities out = {"xwayland", "bindCommand", "xwayland"};
+  desktop::Abilities out = {"xwayland", "bindCommand", "xwayland", ""};
   out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
   if (!platform::keys().canSendKeys(false)) out.paste = "pressCtrlV";
   return out;
