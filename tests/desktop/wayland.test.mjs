@@ -304,13 +304,11 @@ describe('the program on sway', () => {
       'x-kde-passwordManagerHint': 'secret',
     })]);
     await vault.exited;
-    // As the secret's owner leaves, the program may offer the earlier copy
-    // again, replacing a copy made in that moment: the copy is made again
-    // until it is kept.
-    assert.ok(await waitFor(async () => {
-      await session.run('wl-copy', ['after the secret']);
-      return waitFor(async () => (await cards()).find((c) => c.preview === 'after the secret'), 3000);
-    }, 20000), 'no card: ' + app.stderr);
+    // The secret's owner has left: nothing earlier comes back in its place
+    // over a copy made in that moment.
+    await session.run('wl-copy', ['after the secret']);
+    assert.ok(await card('after the secret'), 'no card: ' + app.stderr);
+    assert.equal(String(await wlPaste('text/plain')), 'after the secret');
     assert.ok(!(await cards()).some((c) => c.preview === 'hunter3'));
   });
 
