@@ -196,8 +196,12 @@ ojson toJSON(const appState& s) {
   j["shortcut"] = s.Shortcut;
   j["trusted"] = s.Trusted;
   j["desktop"] = s.Desktop;
-  j["abilities"] = ojson::object();
-  for (const auto& [name, key] : s.Abilities) j["abilities"][name] = key;
+  // Left out where the desktop says nothing (the simulated backend).
+  if (!s.Abilities.empty()) {
+    ojson abilities = ojson::object();
+    for (const auto& [name, key] : s.Abilities) abilities[name] = key;
+    j["abilities"] = std::move(abilities);
+  }
   j["login"] = s.Login;
   j["collecting"] = s.Collecting;
   j["stackLeft"] = s.StackLeft;

@@ -57,8 +57,8 @@ struct appState {
   std::string Shortcut;
   bool Trusted = false;
   std::string Desktop;  // "linux" under the desktop backend, else "mac": the words the page uses
-  // What works on this desktop, by ability (app::State::abilities); an
-  // empty object in the JSON under the simulated backend.
+  // What works on this desktop, by ability (app::State::abilities); left
+  // out of the JSON when empty (the simulated backend).
   std::map<std::string, std::string> Abilities;
   bool Login = false;
   bool Collecting = false;

@@ -217,7 +217,7 @@ TEST_F(StateTest, EmptyHistoryGivesNullLists) {
 // What works on the desktop is asked afresh for every snapshot: a shortcut
 // refused while the program runs shows at once.
 TEST_F(StateTest, AbilitiesAreAskedForEachSnapshot) {
-  EXPECT_EQ(toJSON(currentState(state))["abilities"], ojson::object());
+  EXPECT_FALSE(toJSON(currentState(state)).contains("abilities"));
   std::string hotkey = "bindSway";
   state.abilities = [&hotkey] {
     return std::map<std::string, std::string>{
