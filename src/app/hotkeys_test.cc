@@ -96,6 +96,29 @@ TEST_F(HotkeysTest, ALinuxDesktopHasItsOwnDefaultAndChoices) {
   EXPECT_TRUE(excludes(settingsFor("mac"), "com.apple.keychainaccess"));
 }
 
+// Wayland shows no program the keys typed in other windows: no double tap
+// is offered there.
+TEST_F(HotkeysTest, WaylandOffersNoDoubleTap) {
+  state.desktopBackend = true;
+  for (bool wayland : {false, true}) {
+    state.waylandBackend = wayland;
+    int taps = 0;
+    for (const shortcut& s : shortcuts(state)) taps += s.key == -2;
+    EXPECT_EQ(taps, wayland ? 0 : 4);
+    EXPECT_EQ(shortcuts(state).size(), wayland ? 9u : 13u);
+    EXPECT_TRUE(isShortcutCode("dbl_ctrl"));
+  }
+  // A double tap chosen under X11 stands for the desktop's default, which
+  // is the Linux one.
+  EXPECT_EQ(settingsFor("wayland").Hotkey, settingsFor("linux").Hotkey);
+  EXPECT_EQ(settingsFor("wayland").Excluded.size(), settingsFor("linux").Excluded.size());
+  choose("dbl_ctrl");
+  EXPECT_TRUE(applyHotkeys(state));
+  sim::drainMainQueue();
+  EXPECT_EQ(registered(), (Table{{1, {9, 3}}, {2, {9, 9}}}));
+  EXPECT_EQ(sim::doubleTapMods(), 0);
+}
+
 TEST_F(HotkeysTest, LaterApplyReplacesEarlierRegistrations) {
   choose("ctrl_space", {}, {"A", "B", "C"});
   applyHotkeys(state);

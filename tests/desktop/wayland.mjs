@@ -143,7 +143,8 @@ export async function openSession(name) {
   return session;
 }
 
-// Starts the session; opts.layout and opts.variant name the keyboard's.
+// Starts the session; opts.layout and opts.variant name the keyboard's,
+// opts.config holds lines of the user's own sway configuration.
 export async function startWayland(opts = {}) {
   const session = await openSession('vantory-wl-');
   const { dir, out, env } = session;
@@ -154,6 +155,7 @@ export async function startWayland(opts = {}) {
       'output HEADLESS-1 resolution 1280x800',
       'xwayland disable',
       `exec sh -c 'echo "$WAYLAND_DISPLAY $SWAYSOCK" > ${ready}.new && mv ${ready}.new ${ready}'`,
+      ...(opts.config ?? []),
       '',
     ].join('\n'));
     const sway = session.spawn('sway', ['-c', join(dir, 'sway.conf')], {

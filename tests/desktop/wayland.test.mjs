@@ -17,8 +17,15 @@ const b64 = (text) => Buffer.from(text).toString('base64');
 const text = (b) => Buffer.from(b, 'base64').toString('utf8');
 
 let session, probe, windowProgram;
+// The user's own sway configuration binds Ctrl+Alt+V, written as users do.
+const userBinding = ['set $alt Mod1', 'bindsym --to-code Ctrl+$alt+V exec echo kept >> "$HOME/../out/kept"'];
+// How many times the user's own binding ran.
+const keptRuns = () => {
+  try { return String(readFileSync(join(session.out, 'kept'))).trim().split('\n').length; } catch { return 0; }
+};
+const ctrlAltV = () => session.keys('d 29', 'd 56', 'd 47', 'u 47', 'u 56', 'u 29');
 before(async () => {
-  session = await startWayland();
+  session = await startWayland({ config: userBinding });
   windowProgram = session.install(join(root, 'build', 'wl_window'));
   probe = session.spawn(session.install(join(root, 'build', 'wayland_probe')));
   const ready = await probe.waitLine((l) => l.includes('"ready"'));
@@ -207,6 +214,13 @@ test('sway runs the bindings we add, replace and remove over its IPC', async () 
   assert.ok(await fired('one', 'two', 'three'));
 });
 
+test('a chord the user\'s sway configuration binds is left to it', async () => {
+  const answer = await ask({ bind: { id: 1, key: 'v', control: true, alt: true, command: ['/bin/true'] } }, 'taken');
+  assert.equal(answer, true, probe.lines.at(-1));
+  await ctrlAltV();
+  assert.ok(await waitFor(() => keptRuns() === 1, 10000), 'the user\'s binding did not run');
+});
+
 test('an owner that does not answer loses its copy within the time limit, and nothing stops', async () => {
   const from = probe.lines.length;
   const said = probe.said.length;
@@ -270,7 +284,11 @@ describe('the program on sway', () => {
   });
 
   test('runs on the Wayland backend and keeps copies, but no secret', async () => {
-    assert.equal((await api(app, 'state')).state.desktop, 'wayland');
+    const { state } = await api(app, 'state');
+    assert.equal(state.desktop, 'wayland');
+    // The settings window says what works here; no double tap is offered.
+    assert.deepEqual(state.abilities, { hotkey: 'bindSway', paste: 'virtualKeyboard', watching: 'dataControl' });
+    assert.ok(!state.shortcuts.some((s) => s.code.startsWith('dbl_')));
     await session.run('wl-copy', ['a copy on sway']);
     assert.ok(await card('a copy on sway'), 'no card: ' + app.stderr);
     const copier = session.spawn(windowProgram, ['org.example.Keeper', 'copy', ...files({
@@ -286,13 +304,11 @@ describe('the program on sway', () => {
       'x-kde-passwordManagerHint': 'secret',
     })]);
     await vault.exited;
-    // As the secret's owner leaves, the program may offer the earlier copy
-    // again, replacing a copy made in that moment: the copy is made again
-    // until it is kept.
-    assert.ok(await waitFor(async () => {
-      await session.run('wl-copy', ['after the secret']);
-      return waitFor(async () => (await cards()).find((c) => c.preview === 'after the secret'), 3000);
-    }, 20000), 'no card: ' + app.stderr);
+    // The secret's owner has left: nothing earlier comes back in its place
+    // over a copy made in that moment.
+    await session.run('wl-copy', ['after the secret']);
+    assert.ok(await card('after the secret'), 'no card: ' + app.stderr);
+    assert.equal(String(await wlPaste('text/plain')), 'after the secret');
     assert.ok(!(await cards()).some((c) => c.preview === 'hunter3'));
   });
 
@@ -340,6 +356,23 @@ describe('the program on sway', () => {
     }, 15000), 'Enter did not pick the card: ' + app.stderr);
     receiver.kill();
     await receiver.exited;
+  });
+
+  test('a shortcut the user\'s sway configuration binds is refused with a word, and theirs kept', async () => {
+    const set = (value) => api(app, 'set', { key: 'hotkey', value });
+    assert.equal((await set('shift_cmd_v')).ok, true);
+    assert.equal((await set('ctrl_opt_v')).ok, false);
+    let state = (await api(app, 'state')).state;
+    assert.equal(state.settings.hotkey, 'shift_cmd_v');
+    assert.equal(state.abilities.hotkey, 'swayConfig');
+    const runs = keptRuns();
+    await ctrlAltV();
+    assert.ok(await waitFor(() => keptRuns() === runs + 1, 10000), 'the user\'s binding did not run');
+    assert.equal(await panel(), 0);
+    assert.equal((await set('opt_space')).ok, true);
+    state = (await api(app, 'state')).state;
+    assert.equal(state.abilities.hotkey, 'bindSway');
+    assert.equal((await set('shift_cmd_v')).ok, true);
   });
 
   test('a second start hands its request over and ends', async () => {

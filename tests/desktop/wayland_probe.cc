@@ -82,9 +82,12 @@ void obey(const json& command) {
   } else if (command.contains("bind")) {
     const json& bind = command["bind"];
     std::string error;
-    bool bound = wayland::swayBindHotkey(swaySocket(), bind.value("id", 0), acceleratorOf(bind),
-                                         bind["command"].get<std::vector<std::string>>(), &error);
-    say({{"bound", bound}, {"error", error}});
+    wayland::SwayBound bound =
+        wayland::swayBindHotkey(swaySocket(), bind.value("id", 0), acceleratorOf(bind),
+                                bind["command"].get<std::vector<std::string>>(), &error);
+    say({{"bound", bound == wayland::SwayBound::kBound},
+         {"taken", bound == wayland::SwayBound::kTakenByConfig},
+         {"error", error}});
   } else if (command.contains("unbind")) {
     wayland::swayUnbindHotkey(swaySocket(), command["unbind"].get<int>());
     say({{"unbound", true}});

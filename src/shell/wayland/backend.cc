@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "bridge.h"
 #include "shell/command_line.h"
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
@@ -27,6 +29,9 @@ namespace {
 std::string programPath;
 Desktop desktop = Desktop::kOther;
 std::string swaySocket;
+bool virtualKeyboard = false;  // the compositor gave us one to paste with
+// The history shortcut chosen is bound by the user's sway configuration.
+std::atomic<bool> historyTaken{false};
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -102,7 +107,9 @@ class CompositorKeys : public platform::Keys {
     Accelerator chord = acceleratorOf(accelerator);
     std::string error;
     if (desktop == Desktop::kSway) {
-      if (swayBindHotkey(swaySocket, id, chord, command, &error)) return true;
+      SwayBound result = swayBindHotkey(swaySocket, id, chord, command, &error);
+      if (id == CB_HOTKEY_HISTORY) noteHistory(result, chord);
+      if (result == SwayBound::kBound) return true;
       std::fprintf(stderr, "Vantory: sway did not bind %s: %s\n", swayCombo(chord).c_str(),
                    error.c_str());
       return false;
@@ -158,7 +165,22 @@ class CompositorKeys : public platform::Keys {
   std::string chordsFile;  // the user's paste chords by application
 
  private:
+  // The history shortcut the user chose is bound by their own sway
+  // configuration, which we leave alone; the word stays while the earlier
+  // shortcut is put back in its place, and goes once another one binds.
+  void noteHistory(SwayBound result, const Accelerator& chord) {
+    if (result == SwayBound::kTakenByConfig) {
+      historyTaken = true;
+      historyKept_ = historyBound_;
+    } else if (result == SwayBound::kBound) {
+      historyBound_ = swayCombo(chord);
+      if (historyBound_ != historyKept_) historyTaken = false;
+    }
+  }
+
   std::map<int32_t, Accelerator> hyprland_;
+  std::string historyBound_;  // the history's chord sway bound last
+  std::string historyKept_;   // and the one it had when a chosen one was taken
 };
 
 // The front application by the activated toplevel's app id; the rest as on
@@ -192,6 +214,21 @@ bool offersDataControl() {
   return false;
 }
 
+desktop::Abilities abilities() {
+  desktop::Abilities out;
+  out.watching = "dataControl";
+  if (desktop == Desktop::kSway) {
+    out.hotkey = historyTaken ? "swayConfig" : "bindSway";
+  } else if (desktop == Desktop::kHyprland) {
+    out.hotkey = "bindHyprland";
+  } else {
+    out.hotkey = "bindCommand";
+    out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
+  }
+  out.paste = virtualKeyboard ? "virtualKeyboard" : "pressCtrlV";
+  return out;
+}
+
 bool chooseBackend(const std::string& program, const std::string& dataFolder) {
   gdk_set_allowed_backends("wayland");
   if (!gtk_init_check(nullptr, nullptr)) return false;
@@ -205,7 +242,7 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
   watchToplevels();
   auto* keys = new CompositorKeys;
   keys->chordsFile = dataFolder + "/paste-keys.json";
-  keys->keyboard_ = startKeyboard();
+  keys->keyboard_ = virtualKeyboard = startKeyboard();
   static platform::Backend backend = {
       new WaylandMain(desktop::newMainThread()),
       new DataControlClipboard,

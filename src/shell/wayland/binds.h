@@ -40,6 +40,8 @@ std::vector<std::string> hyprlandUnbind(const Accelerator& accelerator);
 // sway's IPC: a message is "i3-ipc", the payload's length and the message's
 // type (32 bits each, in the machine's order), then the payload.
 const uint32_t kSwayRunCommand = 0;
+const uint32_t kSwayGetOutputs = 3;
+const uint32_t kSwayGetConfig = 9;
 const size_t kSwayHeaderSize = 14;
 std::string swayMessage(uint32_t type, const std::string& payload);
 // The payload's length and type from a message's header; false when the

@@ -7,8 +7,7 @@
 // on when all have ended. A form larger than its limit is left out; an
 // owner that has not sent everything within kReadDeadlineMs loses its copy,
 // and a new selection drops the read of the one before. When the clipboard
-// is left empty, a round trip to the compositor makes sure no one took it
-// meanwhile before the last copy is offered again.
+// is left empty, the last copy is offered again as keepalive.h decides.
 #include "shell/wayland/clipboard.h"
 
 #include <fcntl.h>
@@ -26,6 +25,7 @@
 
 #include "ext-data-control-v1-client-protocol.h"
 #include "shell/wayland/display.h"
+#include "shell/wayland/keepalive.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace wayland {
@@ -87,7 +87,7 @@ std::atomic<int64_t> sends{0};
 std::map<wl_proxy*, std::vector<std::string>> offers;  // the types of each offer
 wl_proxy* selection = nullptr;  // the offer of the clipboard's content
 bool first = true;              // the next selection is what the clipboard held at the start
-uint64_t generation = 0;        // counts selections
+KeepAlive keep;                 // whether and when the last copy is offered again
 Copy last;                      // the clipboard's last content, ours or read
 std::map<wl_proxy*, std::shared_ptr<const Copy>> served;  // our sources and what they serve
 
@@ -136,6 +136,7 @@ void finishReading() {
   std::unique_ptr<Reading> done = std::move(reading);
   g_source_remove(done->deadline);
   last = copyOf(done->offered, done->reads, done->results, done->arrived);
+  keepKnown(&keep);
   if (done->report && copied && (!last.forms.empty() || last.concealed)) copied(last);
 }
 
@@ -270,18 +271,21 @@ void dataOffer(void*, wl_proxy*, wl_proxy* offer) {
   listen(offer, offerListener);
 }
 
-// The round trip after the clipboard was left empty has come back: offer
-// the last copy again unless a selection came meanwhile.
+// The round trip after the clipboard was left empty has come back.
 void emptyConfirmed(void* data, wl_callback* callback, uint32_t) {
   wl_callback_destroy(callback);
-  if (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(data)) == generation && keepsAlive(last))
+  if (keepOffersAgain(&keep, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(data)), last))
     offerCopy(last);
 }
 
 const wl_callback_listener emptyListener = {emptyConfirmed};
 
 void selected(void*, wl_proxy*, wl_proxy* offer) {
-  generation++;
+  bool ours = offer && ownOffer(offers[offer]);
+  keepSelected(&keep, !offer ? Selected::kEmpty : ours ? Selected::kOurs : Selected::kOthers);
+  if (ours && !keepAnswered(&keep))
+    std::fputs("Vantory: a copy made as the last one was offered again was replaced by it.\n",
+               stderr);
   dropReading();
   if (selection != offer) destroyOffer(selection);
   selection = offer;
@@ -291,11 +295,11 @@ void selected(void*, wl_proxy*, wl_proxy* offer) {
     if (initial || !keepsAlive(last)) return;
     wl_callback* callback = wl_display_sync(display());
     wl_callback_add_listener(callback, &emptyListener,
-                             reinterpret_cast<void*>(static_cast<uintptr_t>(generation)));
+                             reinterpret_cast<void*>(static_cast<uintptr_t>(keepMark(keep))));
     flush();
     return;
   }
-  if (ownOffer(offers[offer])) return;  // our write; `last` holds it
+  if (ours) return;  // our write; `last` holds it
   startReading(offer, !initial);
 }
 
@@ -340,6 +344,7 @@ bool watchClipboard(std::function<void(const Copy&)> handler) {
 void writeClipboard(const Copy& copy) {
   if (!device) return;
   last = copy;
+  keepKnown(&keep);
   offerCopy(copy);
 }
 

@@ -1,14 +1,21 @@
 #include "shell/wayland/sway.h"
 
+#include <glob.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "shell/wayland/binds.h"
 
@@ -16,6 +23,9 @@ namespace wayland {
 namespace {
 
 const int kAnswerMs = 2000;  // sway answers at once; a hung one is given up
+const uint32_t kReplyMax = 16 << 20;  // a configuration or the outputs, far below this
+const size_t kIncludedMax = 64;       // files read for includes, all told
+const off_t kIncludedSizeMax = 1 << 20;
 
 std::map<int, Accelerator> bound;  // our bindings by number
 
@@ -48,9 +58,30 @@ bool receive(int fd, size_t size, std::chrono::steady_clock::time_point deadline
   return true;
 }
 
+std::string configFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config == '/') return std::string(config) + "/sway";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.config/sway";
+}
+
+// A regular file of at most kIncludedSizeMax bytes, whole.
+bool readSmallFile(const std::string& path, std::string* text) {
+  struct stat about;
+  if (stat(path.c_str(), &about) != 0 || !S_ISREG(about.st_mode) ||
+      about.st_size > kIncludedSizeMax)
+    return false;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return static_cast<bool>(in);
+}
+
 }  // namespace
 
-bool swayRun(const std::string& socket, const std::string& commands, std::string* error) {
+bool swayAsk(const std::string& socket, uint32_t type, const std::string& payload,
+             std::string* reply, std::string* error) {
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   if (socket.empty() || socket.size() >= sizeof address.sun_path) {
@@ -65,31 +96,69 @@ bool swayRun(const std::string& socket, const std::string& commands, std::string
     return false;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
-  std::string header, reply;
-  uint32_t length = 0, type = 0;
-  bool answered = sendAll(fd, swayMessage(kSwayRunCommand, commands)) &&
-                  receive(fd, kSwayHeaderSize, deadline, &header) &&
-                  swayHeader(header, &length, &type) && type == kSwayRunCommand &&
-                  receive(fd, length, deadline, &reply);
+  std::string header;
+  uint32_t length = 0, answered = 0;
+  bool ok = sendAll(fd, swayMessage(type, payload)) &&
+            receive(fd, kSwayHeaderSize, deadline, &header) &&
+            swayHeader(header, &length, &answered) && answered == type &&
+            length <= kReplyMax && receive(fd, length, deadline, reply);
   close(fd);
-  if (!answered) {
-    *error = "sway did not answer";
-    return false;
-  }
-  return swayCommandsSucceeded(reply, error);
+  if (!ok) *error = "sway did not answer";
+  return ok;
 }
 
-bool swayBindHotkey(const std::string& socket, int id, const Accelerator& accelerator,
-                    const std::vector<std::string>& command, std::string* error) {
+bool swayRun(const std::string& socket, const std::string& commands, std::string* error) {
+  std::string reply;
+  return swayAsk(socket, kSwayRunCommand, commands, &reply, error) &&
+         swayCommandsSucceeded(reply, error);
+}
+
+SwayConfig swayUserConfig(const std::string& socket) {
+  SwayConfig config;
+  std::string reply, error;
+  if (!swayAsk(socket, kSwayGetConfig, "", &reply, &error)) return config;
+  nlohmann::json answer = nlohmann::json::parse(reply, nullptr, false);
+  if (!answer.is_object() || !answer.contains("config") || !answer["config"].is_string())
+    return config;
+  readSwayConfig(answer["config"].get<std::string>(), &config);
+  // sway gives the main file only: the files it includes are read here, as
+  // sway read them, relative to its folder (which sway does not say; the
+  // user's is the usual one).
+  std::string folder = configFolder();
+  std::set<std::string> read;
+  for (size_t i = 0; i < config.includes.size() && read.size() < kIncludedMax; i++) {
+    std::string pattern = config.includes[i];
+    if (!pattern.empty() && pattern[0] != '/' && pattern[0] != '~') pattern = folder + "/" + pattern;
+    glob_t found = {};
+    if (glob(pattern.c_str(), GLOB_TILDE, nullptr, &found) == 0) {
+      for (size_t k = 0; k < found.gl_pathc && read.size() < kIncludedMax; k++) {
+        std::string path = found.gl_pathv[k];
+        if (!read.insert(path).second) continue;
+        std::string text;
+        if (readSmallFile(path, &text)) readSwayConfig(text, &config);
+      }
+    }
+    globfree(&found);
+  }
+  return config;
+}
+
+SwayBound swayBindHotkey(const std::string& socket, int id, const Accelerator& accelerator,
+                         const std::vector<std::string>& command, std::string* error) {
   std::string bind = swayBind(accelerator, command);
   if (bind.empty()) {
     *error = "the program's path holds a character that sway cannot be given safely";
-    return false;
+    return SwayBound::kFailed;
+  }
+  // sway's configuration holds only the user's bindings, never ours.
+  if (swayConfigBinds(swayUserConfig(socket), accelerator)) {
+    *error = "the sway configuration binds it";
+    return SwayBound::kTakenByConfig;
   }
   swayUnbindHotkey(socket, id);
-  if (!swayRun(socket, bind, error)) return false;
+  if (!swayRun(socket, bind, error)) return SwayBound::kFailed;
   bound[id] = accelerator;
-  return true;
+  return SwayBound::kBound;
 }
 
 void swayUnbindHotkey(const std::string& socket, int id) {
