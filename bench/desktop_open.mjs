@@ -8,11 +8,13 @@
 // no window yet, with the panel shown, just after the panel and the settings
 // window were closed and a minute later; and wakeups while idle (context
 // switches of every thread of the tree, per second over a minute). Given a
-// second program, both are measured the same way in turn.
+// second program, both are measured the same way in turn. A build that
+// does not report its cards drawn (before that signal existed) is timed to
+// its panel shown instead, as the bench sees it by asking the program.
 //
 // usage: node bench/desktop_open.mjs BUILD [BASELINE_PROGRAM]
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -43,8 +45,24 @@ const drawn = async (app) => {
   return { count: Number(count), at: BigInt(at) };
 };
 
-// Milliseconds from the hotkey to the cards drawn.
+// Whether the program reports its cards drawn (it knows the question).
+async function reportsDrawn(run) {
+  if (run.reportsDrawn === undefined) {
+    run.reportsDrawn = (await api(run.app, 'do', { what: 'testDrawn' })).ok !== false;
+    if (!run.reportsDrawn) console.log(`${run.name}: no drawn signal; timed to the panel shown`);
+  }
+  return run.reportsDrawn;
+}
+
+// Milliseconds from the hotkey to the cards drawn (or, for a build that
+// does not say so, to the panel shown).
 async function openOnce(run) {
+  if (run.reportsDrawn === false) {
+    const t0 = process.hrtime.bigint();
+    await run.xdotool('key', 'grave');
+    await until('the panel shows', async () => (await panelState(run.app)) !== 0);
+    return Number(process.hrtime.bigint() - t0) / 1e6;
+  }
   const before = (await drawn(run.app)).count;
   const t0 = process.hrtime.bigint();
   await run.xdotool('key', 'grave');
@@ -98,6 +116,7 @@ async function start(run) {
 async function opens(run) {
   await start(run);
   try {
+    await reportsDrawn(run);
     run.first.push(await openOnce(run));
     for (let i = 0; i < LATER; i++) {
       await hide(run.app);
@@ -136,15 +155,21 @@ try {
     r.dir = mkdtempSync(join(tmpdir(), 'vantory-open-bench-'));
     r.template = join(r.dir, 'template');
     execFileSync(join(build, 'bench', 'make_history'), [r.template, '5000']);
+    // The backtick opens the panel, as it did in every build, and no start
+    // opens the settings window.
+    writeFileSync(join(r.template, 'settings.json'), '{"hotkey": "backtick", "welcomed": true}');
     r.session = await startSession();
     r.xdotool = (...args) => run(r.session, 'xdotool', args);
     Object.assign(r, { first: [], later: [], exact: 0 });
   }
   // The programs take turns, so that a busy machine weighs on both alike.
   for (let s = 0; s < STARTS; s++) for (const r of runs) await opens(r);
+  for (const r of runs) console.log(`${r.name}: first opens ${r.first.map((x) => x.toFixed(0))} ms; ` +
+    `later opens ${r.later.map((x) => x.toFixed(0))} ms`);
   for (const r of runs) r.receiver = await receiverIn(r);
   for (let s = 0; s < TYPED; s++) for (const r of runs) await typeAhead(r, s);
   for (const r of runs) r.receiver.child.kill();
+  for (const r of runs) console.log(`${r.name}: typed ahead ${r.exact} of ${TYPED} exact`);
 
   // Memory and wakeups: both programs over the same minutes.
   for (const r of runs) await start(r);
@@ -163,11 +188,19 @@ try {
     await api(r.app, 'do', { what: 'settings' });
   });
   await sleep(5000);
+  // The window manager's Close, again until the window has gone (a busy
+  // machine may let a key go to the window before it is in front).
   await all(async (r) => {
-    await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
-      'key', 'alt+F4');  // the window manager's Close
-    await until('the settings window closes', async () =>
-      !(await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim());
+    let tried = 0;
+    await until('the settings window closes', async () => {
+      if (!(await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim()) return true;
+      if (performance.now() > tried + 2000) {
+        tried = performance.now();
+        await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
+          'key', 'alt+F4');
+      }
+      return false;
+    });
   });
   await sleep(3000);
   for (const r of runs) r.pssClosed = mib(tree(r.app.proc.pid));
