@@ -8,6 +8,8 @@
 
 #include "shell/choice.h"
 #include "shell/module.h"
+#include "shell/native.h"
+#include "shell/platform.h"
 
 namespace desktop {
 
@@ -55,6 +57,10 @@ std::string name() { return nameFn ? nameFn() : nameOf(Kind::kSimulated); }
 bool claimInstance(const std::string& dataFolder, const shell::Request& request) {
   return !claim || claim(dataFolder.c_str(), shell::hotkeyOf(request),
                          request.ask == shell::Ask::kSettings);
+}
+
+void makePanelAhead(const std::string& url) {
+  if (nameFn) platform::mainThread().post([url] { shell::makePanelAhead(url); });
 }
 
 }  // namespace desktop
