@@ -61,13 +61,19 @@ async function openOnce(run) {
     const t0 = process.hrtime.bigint();
     await run.xdotool('key', 'grave');
     await until('the panel shows', async () => (await panelState(run.app)) !== 0);
-    return Number(process.hrtime.bigint() - t0) / 1e6;
+    run.lastShown = Number(process.hrtime.bigint() - t0) / 1e6;
+    return run.lastShown;
   }
   const before = (await drawn(run.app)).count;
   const t0 = process.hrtime.bigint();
   await run.xdotool('key', 'grave');
   let d;
-  await until('the cards are drawn', async () => (d = await drawn(run.app)).count > before);
+  let shown = 0;
+  await until('the cards are drawn', async () => {
+    if (!shown && (await panelState(run.app)) !== 0) shown = Number(process.hrtime.bigint() - t0) / 1e6;
+    return (d = await drawn(run.app)).count > before;
+  });
+  run.lastShown = shown;
   return Number(d.at - t0) / 1e6;
 }
 
@@ -76,20 +82,30 @@ async function hide(app) {
   await until('the panel hides', async () => (await panelState(app)) === 0);
 }
 
-// Context switches of every thread of the processes.
+// Context switches of every thread of the processes, by process.
 function switches(pids) {
-  let sum = 0;
+  const counts = new Map();
   for (const pid of pids) {
     let tasks = [];
     try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
+    let sum = 0;
     for (const t of tasks) {
       try {
         const s = readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
         for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
       } catch {}
     }
+    counts.set(pid, sum);
   }
-  return sum;
+  return counts;
+}
+
+// Context switches per second from one count to a later one; a process
+// started meanwhile counts whole, one that ended is not counted.
+function wakeups(from, to, ms) {
+  let sum = 0;
+  for (const [pid, n] of to) sum += n - (from.get(pid) ?? 0);
+  return sum / (ms / 1000);
 }
 
 const mib = (pids) => (pssKiB(pids) / 1024).toFixed(1);
@@ -118,9 +134,11 @@ async function opens(run) {
   try {
     await reportsDrawn(run);
     run.first.push(await openOnce(run));
+    run.firstShown.push(run.lastShown);
     for (let i = 0; i < LATER; i++) {
       await hide(run.app);
       run.later.push(await openOnce(run));
+      run.laterShown.push(run.lastShown);
     }
   } finally {
     await run.app.stop();
@@ -160,7 +178,7 @@ try {
     writeFileSync(join(r.template, 'settings.json'), '{"hotkey": "backtick", "welcomed": true}');
     r.session = await startSession();
     r.xdotool = (...args) => run(r.session, 'xdotool', args);
-    Object.assign(r, { first: [], later: [], exact: 0 });
+    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], exact: 0 });
   }
   // The programs take turns, so that a busy machine weighs on both alike.
   for (let s = 0; s < STARTS; s++) for (const r of runs) await opens(r);
@@ -177,7 +195,7 @@ try {
   const c0 = runs.map((r) => switches(tree(r.app.proc.pid)));
   await sleep(IDLE);
   runs.forEach((r, i) => {
-    r.wakeIdle = (switches(tree(r.app.proc.pid)) - c0[i]) / (IDLE / 1000);
+    r.wakeIdle = wakeups(c0[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssIdle = mib(tree(r.app.proc.pid));
   });
   for (const r of runs) await openOnce(r);
@@ -207,7 +225,7 @@ try {
   const c1 = runs.map((r) => switches(tree(r.app.proc.pid)));
   await sleep(IDLE);
   runs.forEach((r, i) => {
-    r.wakeAfter = (switches(tree(r.app.proc.pid)) - c1[i]) / (IDLE / 1000);
+    r.wakeAfter = wakeups(c1[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssMinute = mib(tree(r.app.proc.pid));
   });
   for (const r of runs) await r.app.stop();
@@ -215,7 +233,8 @@ try {
   const fig = (xs) => `${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
   for (const r of runs) {
     console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
-      `later, median of ${r.later.length}: ${fig(r.later)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
+      `later, median of ${r.later.length}: ${fig(r.later)}; hotkey → panel shown, first ${fig(r.firstShown)}, ` +
+      `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
       `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, windows closed ${r.pssClosed} MiB, ` +
       `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.toFixed(1)}/s, ` +
       `after the windows closed ${r.wakeAfter.toFixed(1)}/s`);
