@@ -208,17 +208,22 @@ try {
   await sleep(5000);
   // The window manager's Close, again until the window has gone (a busy
   // machine may let a key go to the window before it is in front).
+  // A window that does not close is reported, and the figures after it
+  // are of the window left open.
   await all(async (r) => {
+    const visible = async () =>
+      (await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim();
     let tried = 0;
+    await until('the settings window shows', visible);
     await until('the settings window closes', async () => {
-      if (!(await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim()) return true;
+      if (!(await visible())) return true;
       if (performance.now() > tried + 2000) {
         tried = performance.now();
         await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
           'key', 'alt+F4');
       }
       return false;
-    });
+    }, 120000).catch(() => (r.notClosed = true));
   });
   await sleep(3000);
   for (const r of runs) r.pssClosed = mib(tree(r.app.proc.pid));
@@ -235,7 +240,8 @@ try {
     console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
       `later, median of ${r.later.length}: ${fig(r.later)}; hotkey → panel shown, first ${fig(r.firstShown)}, ` +
       `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
-      `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, windows closed ${r.pssClosed} MiB, ` +
+      `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, ` +
+      `windows closed ${r.pssClosed} MiB${r.notClosed ? ' (the settings window did not close)' : ''}, ` +
       `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.toFixed(1)}/s, ` +
       `after the windows closed ${r.wakeAfter.toFixed(1)}/s`);
   }
