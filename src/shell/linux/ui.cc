@@ -270,8 +270,8 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 // The web views: both windows' pages live in one web process, which keeps
-// few caches (the page is our own and comes from this computer) and gives
-// memory back early, and share one content manager, through which the
+// few caches (the page is our own and comes from this computer), writes
+// nothing to disk and gives memory back early, and share one content manager, through which the
 // panel's page says it is ready. Context and manager go with the last view.
 WebKitWebContext* webContext = nullptr;
 WebKitUserContentManager* webContent = nullptr;
@@ -280,8 +280,11 @@ GtkWidget* newWebView(Window which) {
   if (webContext == nullptr) {
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryMiB);
-    webContext = WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    webContext = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                 data, "memory-pressure-settings", pressure,
+                                                 nullptr));
+    g_object_unref(data);
     webkit_memory_pressure_settings_free(pressure);
     webkit_web_context_set_cache_model(webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webContent = webkit_user_content_manager_new();
