@@ -82,25 +82,25 @@ async function hide(app) {
   await until('the panel hides', async () => (await panelState(app)) === 0);
 }
 
-// Context switches of every thread of the processes, by process.
+// Context switches of every thread of the processes, by thread.
 function switches(pids) {
   const counts = new Map();
   for (const pid of pids) {
     let tasks = [];
     try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
-    let sum = 0;
     for (const t of tasks) {
       try {
         const s = readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
+        let sum = 0;
         for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
+        counts.set(Number(t), sum);
       } catch {}
     }
-    counts.set(pid, sum);
   }
   return counts;
 }
 
-// Context switches per second from one count to a later one; a process
+// Context switches per second from one count to a later one; a thread
 // started meanwhile counts whole, one that ended is not counted.
 function wakeups(from, to, ms) {
   let sum = 0;
@@ -181,16 +181,19 @@ try {
     Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], exact: 0 });
   }
   // The programs take turns, so that a busy machine weighs on both alike.
-  for (let s = 0; s < STARTS; s++) for (const r of runs) await opens(r);
+  // MEMORY_ONLY=1 measures memory and wakeups alone.
+  const opensToo = !process.env.MEMORY_ONLY;
+  for (let s = 0; s < STARTS && opensToo; s++) for (const r of runs) await opens(r);
   for (const r of runs) console.log(`${r.name}: first opens ${r.first.map((x) => x.toFixed(0))} ms; ` +
     `later opens ${r.later.map((x) => x.toFixed(0))} ms`);
-  for (const r of runs) r.receiver = await receiverIn(r);
-  for (let s = 0; s < TYPED; s++) for (const r of runs) await typeAhead(r, s);
-  for (const r of runs) r.receiver.child.kill();
+  for (const r of runs) if (opensToo) r.receiver = await receiverIn(r);
+  for (let s = 0; s < TYPED && opensToo; s++) for (const r of runs) await typeAhead(r, s);
+  for (const r of runs) r.receiver?.child.kill();
   for (const r of runs) console.log(`${r.name}: typed ahead ${r.exact} of ${TYPED} exact`);
 
   // Memory and wakeups: both programs over the same minutes.
   for (const r of runs) await start(r);
+  for (const r of runs) await reportsDrawn(r);
   const all = async (fn) => Promise.all(runs.map(fn));
   const c0 = runs.map((r) => switches(tree(r.app.proc.pid)));
   await sleep(IDLE);
@@ -235,7 +238,8 @@ try {
   });
   for (const r of runs) await r.app.stop();
 
-  const fig = (xs) => `${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
+  const fig = (xs) => !xs.length ? 'not measured' :
+    `${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
   for (const r of runs) {
     console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
       `later, median of ${r.later.length}: ${fig(r.later)}; hotkey → panel shown, first ${fig(r.firstShown)}, ` +
