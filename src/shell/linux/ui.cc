@@ -271,8 +271,9 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 // The web views: both windows' pages live in one web process, which keeps
 // few caches (the page is our own and comes from this computer), writes
-// nothing to disk and gives memory back early, and share one content manager, through which the
-// panel's page says it is ready. Context and manager go with the last view.
+// nothing to disk and gives memory back early; they share one content
+// manager, through which the panel's page says it is ready. The context and
+// the manager go with the last web view.
 WebKitWebContext* webContext = nullptr;
 WebKitUserContentManager* webContent = nullptr;
 
