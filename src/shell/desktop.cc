@@ -60,7 +60,8 @@ bool claimInstance(const std::string& dataFolder, const shell::Request& request)
 }
 
 void makePanelAhead(const std::string& url) {
-  if (nameFn) platform::mainThread().post([url] { shell::makePanelAhead(url); });
+  // Tried on X11 only: a layer surface made ahead did not take Enter on sway.
+  if (name() == "linux") platform::mainThread().post([url] { shell::makePanelAhead(url); });
 }
 
 }  // namespace desktop

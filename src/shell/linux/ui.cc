@@ -500,8 +500,9 @@ void letGo() {
   malloc_trim(0);
 }
 
-// Arms the letting go while no window shows.
+// Arms the letting go while no window shows (on X11, where it was tried).
 void letGoLater() {
+  if (!onX11()) return;
   for (const auto& [id, win] : windows)
     if (gtk_widget_get_visible(win.widget)) return;
   if (letGoTimer != 0) g_source_remove(letGoTimer);
