@@ -8,11 +8,13 @@
 // no window yet, with the panel shown, just after the panel and the settings
 // window were closed and a minute later; and wakeups while idle (context
 // switches of every thread of the tree, per second over a minute). Given a
-// second program, both are measured the same way in turn.
+// second program, both are measured the same way in turn. A build that
+// does not report its cards drawn (before that signal existed) is timed to
+// its panel shown instead, as the bench sees it by asking the program.
 //
 // usage: node bench/desktop_open.mjs BUILD [BASELINE_PROGRAM]
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -43,13 +45,35 @@ const drawn = async (app) => {
   return { count: Number(count), at: BigInt(at) };
 };
 
-// Milliseconds from the hotkey to the cards drawn.
+// Whether the program reports its cards drawn (it knows the question).
+async function reportsDrawn(run) {
+  if (run.reportsDrawn === undefined) {
+    run.reportsDrawn = (await api(run.app, 'do', { what: 'testDrawn' })).ok !== false;
+    if (!run.reportsDrawn) console.log(`${run.name}: no drawn signal; timed to the panel shown`);
+  }
+  return run.reportsDrawn;
+}
+
+// Milliseconds from the hotkey to the cards drawn (or, for a build that
+// does not say so, to the panel shown).
 async function openOnce(run) {
+  if (run.reportsDrawn === false) {
+    const t0 = process.hrtime.bigint();
+    await run.xdotool('key', 'grave');
+    await until('the panel shows', async () => (await panelState(run.app)) !== 0);
+    run.lastShown = Number(process.hrtime.bigint() - t0) / 1e6;
+    return run.lastShown;
+  }
   const before = (await drawn(run.app)).count;
   const t0 = process.hrtime.bigint();
   await run.xdotool('key', 'grave');
   let d;
-  await until('the cards are drawn', async () => (d = await drawn(run.app)).count > before);
+  let shown = 0;
+  await until('the cards are drawn', async () => {
+    if (!shown && (await panelState(run.app)) !== 0) shown = Number(process.hrtime.bigint() - t0) / 1e6;
+    return (d = await drawn(run.app)).count > before;
+  });
+  run.lastShown = shown;
   return Number(d.at - t0) / 1e6;
 }
 
@@ -58,20 +82,30 @@ async function hide(app) {
   await until('the panel hides', async () => (await panelState(app)) === 0);
 }
 
-// Context switches of every thread of the processes.
+// Context switches of every thread of the processes, by thread.
 function switches(pids) {
-  let sum = 0;
+  const counts = new Map();
   for (const pid of pids) {
     let tasks = [];
     try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
     for (const t of tasks) {
       try {
         const s = readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
+        let sum = 0;
         for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
+        counts.set(Number(t), sum);
       } catch {}
     }
   }
-  return sum;
+  return counts;
+}
+
+// Context switches per second from one count to a later one; a thread
+// started meanwhile counts whole, one that ended is not counted.
+function wakeups(from, to, ms) {
+  let sum = 0;
+  for (const [pid, n] of to) sum += n - (from.get(pid) ?? 0);
+  return sum / (ms / 1000);
 }
 
 const mib = (pids) => (pssKiB(pids) / 1024).toFixed(1);
@@ -98,10 +132,13 @@ async function start(run) {
 async function opens(run) {
   await start(run);
   try {
+    await reportsDrawn(run);
     run.first.push(await openOnce(run));
+    run.firstShown.push(run.lastShown);
     for (let i = 0; i < LATER; i++) {
       await hide(run.app);
       run.later.push(await openOnce(run));
+      run.laterShown.push(run.lastShown);
     }
   } finally {
     await run.app.stop();
@@ -136,23 +173,32 @@ try {
     r.dir = mkdtempSync(join(tmpdir(), 'vantory-open-bench-'));
     r.template = join(r.dir, 'template');
     execFileSync(join(build, 'bench', 'make_history'), [r.template, '5000']);
+    // The backtick opens the panel, as it did in every build, and no start
+    // opens the settings window.
+    writeFileSync(join(r.template, 'settings.json'), '{"hotkey": "backtick", "welcomed": true}');
     r.session = await startSession();
     r.xdotool = (...args) => run(r.session, 'xdotool', args);
-    Object.assign(r, { first: [], later: [], exact: 0 });
+    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], exact: 0 });
   }
   // The programs take turns, so that a busy machine weighs on both alike.
-  for (let s = 0; s < STARTS; s++) for (const r of runs) await opens(r);
-  for (const r of runs) r.receiver = await receiverIn(r);
-  for (let s = 0; s < TYPED; s++) for (const r of runs) await typeAhead(r, s);
-  for (const r of runs) r.receiver.child.kill();
+  // MEMORY_ONLY=1 measures memory and wakeups alone.
+  const opensToo = !process.env.MEMORY_ONLY;
+  for (let s = 0; s < STARTS && opensToo; s++) for (const r of runs) await opens(r);
+  for (const r of runs) console.log(`${r.name}: first opens ${r.first.map((x) => x.toFixed(0))} ms; ` +
+    `later opens ${r.later.map((x) => x.toFixed(0))} ms`);
+  for (const r of runs) if (opensToo) r.receiver = await receiverIn(r);
+  for (let s = 0; s < TYPED && opensToo; s++) for (const r of runs) await typeAhead(r, s);
+  for (const r of runs) r.receiver?.child.kill();
+  for (const r of runs) console.log(`${r.name}: typed ahead ${r.exact} of ${TYPED} exact`);
 
   // Memory and wakeups: both programs over the same minutes.
   for (const r of runs) await start(r);
+  for (const r of runs) await reportsDrawn(r);
   const all = async (fn) => Promise.all(runs.map(fn));
   const c0 = runs.map((r) => switches(tree(r.app.proc.pid)));
   await sleep(IDLE);
   runs.forEach((r, i) => {
-    r.wakeIdle = (switches(tree(r.app.proc.pid)) - c0[i]) / (IDLE / 1000);
+    r.wakeIdle = wakeups(c0[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssIdle = mib(tree(r.app.proc.pid));
   });
   for (const r of runs) await openOnce(r);
@@ -163,27 +209,43 @@ try {
     await api(r.app, 'do', { what: 'settings' });
   });
   await sleep(5000);
+  // The window manager's Close, again until the window has gone (a busy
+  // machine may let a key go to the window before it is in front).
+  // A window that does not close is reported, and the figures after it
+  // are of the window left open.
   await all(async (r) => {
-    await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
-      'key', 'alt+F4');  // the window manager's Close
-    await until('the settings window closes', async () =>
-      !(await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim());
+    const visible = async () =>
+      (await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$')).stdout.trim();
+    let tried = 0;
+    await until('the settings window shows', visible);
+    await until('the settings window closes', async () => {
+      if (!(await visible())) return true;
+      if (performance.now() > tried + 2000) {
+        tried = performance.now();
+        await r.xdotool('search', '--onlyvisible', '--name', '^Vantory$', 'windowactivate', '--sync',
+          'key', 'alt+F4');
+      }
+      return false;
+    }, 120000).catch(() => (r.notClosed = true));
   });
   await sleep(3000);
   for (const r of runs) r.pssClosed = mib(tree(r.app.proc.pid));
   const c1 = runs.map((r) => switches(tree(r.app.proc.pid)));
   await sleep(IDLE);
   runs.forEach((r, i) => {
-    r.wakeAfter = (switches(tree(r.app.proc.pid)) - c1[i]) / (IDLE / 1000);
+    r.wakeAfter = wakeups(c1[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssMinute = mib(tree(r.app.proc.pid));
   });
   for (const r of runs) await r.app.stop();
 
-  const fig = (xs) => `${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
+  const fig = (xs) => !xs.length ? 'not measured' :
+    `${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
   for (const r of runs) {
     console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
-      `later, median of ${r.later.length}: ${fig(r.later)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
-      `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, windows closed ${r.pssClosed} MiB, ` +
+      `later, median of ${r.later.length}: ${fig(r.later)}; hotkey → panel shown, first ${fig(r.firstShown)}, ` +
+      `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
+      `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, ` +
+      `windows closed ${r.pssClosed} MiB${r.notClosed ? ' (the settings window did not close)' : ''}, ` +
       `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.toFixed(1)}/s, ` +
       `after the windows closed ${r.wakeAfter.toFixed(1)}/s`);
   }

@@ -13,6 +13,7 @@
 #include "app/entry.h"
 #include "app/heap.h"
 #include "app/login.h"
+#include "app/menu.h"
 #include "app/plat.h"
 #include "app/signals.h"
 #include "bridge.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   state.pageAddress = address;
+  if (state.desktopBackend) desktop::makePanelAhead(app::panelAddress(state, ""));
   cbRun();
   return 0;
 }

@@ -65,10 +65,14 @@ std::string featureAddress(const State& state) {
 
 void featureRequest(const State& state) { platOpenURL(featureAddress(state)); }
 
+std::string panelAddress(const State& state, const std::string& board) {
+  return state.pageAddress + "&view=panel&board=" + queryEscape(board);
+}
+
 void showPanel(State& state, const std::string& board) {
   std::string literal =
       nlohmann::json(board).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::string url = state.pageAddress + "&view=panel&board=" + queryEscape(board);
+  std::string url = panelAddress(state, board);
   std::string script = "window.cbOpen && cbOpen(" + literal + ")";
   int32_t height = 330;
   {

@@ -25,5 +25,7 @@ void quit(State& state, bool fromMenu);
 void featureRequest(const State& state);
 // Shows the panel on a board, or on the whole history when board is empty.
 void showPanel(State& state, const std::string& board);
+// The panel's page, opened on a board ("" the history).
+std::string panelAddress(const State& state, const std::string& board);
 
 }  // namespace app

@@ -8,6 +8,8 @@
 
 #include "shell/choice.h"
 #include "shell/module.h"
+#include "shell/native.h"
+#include "shell/platform.h"
 
 namespace desktop {
 
@@ -68,6 +70,11 @@ Abilities abilities() {
 bool claimInstance(const std::string& dataFolder, const shell::Request& request) {
   return !claim || claim(dataFolder.c_str(), shell::hotkeyOf(request),
                          request.ask == shell::Ask::kSettings);
+}
+
+void makePanelAhead(const std::string& url) {
+  // Tried on X11 only: a layer surface made ahead did not take Enter on sway.
+  if (name() == "linux") platform::mainThread().post([url] { shell::makePanelAhead(url); });
 }
 
 }  // namespace desktop

@@ -29,6 +29,10 @@ std::string name();
 // settings), and this process should end. A first start that was asked
 // for something does it once it runs. Only after choose said true.
 bool claimInstance(const std::string& dataFolder, const shell::Request& request);
+// The panel's page, once the server serves it: the panel is made hidden
+// before it is first asked for, so that its page is loaded by then. Only
+// after choose said true.
+void makePanelAhead(const std::string& url);
 
 // What works on this desktop, each a word key whose sentence the settings
 // window shows (the "abilities" of src/words.json); empty where nothing

@@ -16,6 +16,8 @@ void launch();
 void forget();
 
 void forgetWindows();
+// Makes the panel, hidden, with its page at url, unless it was made.
+void makePanelAhead(const std::string& url);
 void forgetHotkeys();
 // The armed modifier mask of the double tap, 0 when disarmed.
 int32_t doubleTapMask();

@@ -102,6 +102,14 @@ void showSettings(const std::string& url) {
 
 }  // namespace
 
+void makePanelAhead(const std::string& url) {
+  if (panelMade) return;
+  platform::WindowLook look;
+  look.frame = panelFrame(330);
+  platform::windows().make(Window::kPanel, look, url);
+  panelMade = true;
+}
+
 void forgetWindows() { panelMade = settingsMade = windowMenuSet = false; }
 
 }  // namespace shell

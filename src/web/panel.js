@@ -770,7 +770,8 @@ async function cbOpen(board) {
   stripEl.scrollLeft = 0;
   imeEl.value = '';
   keepFocus();
-  await call('state');
+  // A board's tab needs the boards first; the list's reply brings the rest.
+  if (board) await call('state');
   const i = tabList().findIndex((t) => t.board !== undefined && t.board === board);
   P.tab = board && i >= 0 ? i : 0;
   await load(false);

@@ -13,6 +13,16 @@ if (VIEW === 'panel') {
   buildSettings();
   applyLook();
   call('state').then(drawSettings);
-  setInterval(poll, 3000);
-  document.addEventListener('visibilitychange', poll);
+  // Changes made elsewhere are read every 3 s while the window shows, and
+  // at once when it shows again; a hidden window sets no timer.
+  let pollTimer = 0;
+  const pollWhileShown = () => {
+    clearInterval(pollTimer);
+    pollTimer = document.hidden ? 0 : setInterval(poll, 3000);
+  };
+  pollWhileShown();
+  document.addEventListener('visibilitychange', () => {
+    pollWhileShown();
+    poll();
+  });
 }

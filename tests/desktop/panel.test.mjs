@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { api, root, waitFor } from '../lib.mjs';
 import { startSession, startApp, spawnInSession, run } from './session.mjs';
@@ -138,6 +138,51 @@ test('the hotkey opens the panel; typing filters, Enter pastes into the window i
     }, {}, w);
   } finally {
     w.child.kill();
+  }
+});
+
+// How many web processes run below the program.
+function webProcesses(pid) {
+  const below = new Set([pid]);
+  let count = 0;
+  // Children have higher numbers than their parents here, most of the time;
+  // a few rounds take the rest.
+  for (let round = 0; round < 3; round++) {
+    for (const name of readdirSync('/proc')) {
+      if (!/^\d+$/.test(name) || below.has(Number(name))) continue;
+      try {
+        const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+        if (!below.has(Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]))) continue;
+        below.add(Number(name));
+        if (readFileSync(`/proc/${name}/comm`, 'utf8').startsWith('WebKitWebProces')) count++;
+      } catch {}
+    }
+  }
+  return count;
+}
+
+test('the panel\'s page loads soon after a start and is let go after a while with no window; ' +
+  'the panel then opens anew, and keys typed while its page loads pick the card', async () => {
+  const w = await receiver();
+  const data = mkdtempSync(join(tmpdir(), 'vantory-web-'));
+  writeFileSync(join(data, 'settings.json'), JSON.stringify({ welcomed: true, hotkey: 'shift_cmd_v' }));
+  try {
+    await withApp(async (app) => {
+      const web = () => webProcesses(app.proc.pid);
+      assert.ok(await waitFor(() => web() > 0, 30000), 'the web process starts with no window shown');
+      assert.ok(await waitFor(() => web() === 0, 60000), 'the web process is let go');
+      await addCards(app, ['zebra ahead', 'newest']);
+      await activate(w);
+      await openPanel(app, HISTORY);
+      w.lines.length = 0;
+      await xdotool('key', ...'zebra', 'Return');
+      assert.ok(await waitFor(() => w.lines.some((l) => l.startsWith('paste ')), 30000), w.lines.join('\n'));
+      assert.equal(w.lines.find((l) => l.startsWith('paste ')), 'paste ctrl+v zebra ahead');
+      assert.ok(await waitFor(() => web() === 0, 60000), 'the web process is let go once the panel hid');
+    }, { data, args: ['--background'], env: { VANTORY_WEB_IDLE_SECONDS: '3' } });
+  } finally {
+    w.child.kill();
+    rmSync(data, { recursive: true, force: true });
   }
 });
 

@@ -12,12 +12,19 @@
 // keyboard back itself when it hides.
 // Keys that come before the panel's page is ready to take them wait in the
 // window until the page says it is.
+//
+// The web views: a window made before it shows (the panel, made at
+// start-up) loads its page a few seconds later at low priority, so that the
+// first open finds it drawn; after some minutes with no window shown the web
+// views are let go, and with them the web process and its memory, until a
+// window shows again.
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
 #include "shell/linux/parts.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
@@ -50,6 +57,9 @@ struct Win {
   bool layer = false;       // a layer surface
   bool pageReady = false;    // a panel's page takes keys
   std::vector<GdkEvent*> waitingKeys;  // keys that came before it did
+  std::string url;             // its page
+  guint loadTimer = 0;         // the page waits to be loaded
+  std::string scriptWhenReady;  // a panel's script for a page not loaded yet
 };
 
 // Main thread.
@@ -61,6 +71,19 @@ std::string pageOrigin;  // "http://127.0.0.1:port" once the page was loaded
 std::mutex flagsLock;
 std::map<Window, std::pair<bool, bool>> flags;
 std::atomic<::Window> handingBack{0};
+
+// A page made ahead waits this long before it loads.
+const guint kLoadAheadSeconds = 3;
+// The web process counts as using too much memory above this, and gives
+// caches back from a third of it.
+const guint kWebMemoryMiB = 150;
+// The web views are let go after this long with no window shown.
+guint letGoSeconds() {
+  const char* set = getenv("VANTORY_WEB_IDLE_SECONDS");
+  int seconds = set != nullptr ? atoi(set) : 0;
+  return seconds > 0 ? guint(seconds) : 300;
+}
+guint letGoTimer = 0;
 
 Display* xdisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 bool onX11() { return GDK_IS_X11_DISPLAY(gdk_display_get_default()); }
@@ -128,6 +151,7 @@ bool onSomeMonitor(int x, int y, int width, int height) {
 
 void place(Window id, platform::Rect frame);
 void hide(Window id);
+void letGoLater();
 
 // --- Signals ---
 
@@ -226,6 +250,11 @@ void onPageReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
   Win* win = find(Window::kPanel);
   if (win == nullptr || win->pageReady) return;
   win->pageReady = true;
+  if (!win->scriptWhenReady.empty()) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(win->web), win->scriptWhenReady.c_str(),
+                                        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    win->scriptWhenReady.clear();
+  }
   std::vector<GdkEvent*> keys;
   keys.swap(win->waitingKeys);
   for (GdkEvent* e : keys) {
@@ -241,23 +270,35 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 // The web views: both windows' pages live in one web process, which keeps
-// few caches (the page is our own and comes from this computer), and share
-// one content manager, through which the panel's page says it is ready.
+// few caches (the page is our own and comes from this computer), writes
+// nothing to disk and gives memory back early; they share one content
+// manager, through which the panel's page says it is ready. The context and
+// the manager go with the last web view.
+WebKitWebContext* webContext = nullptr;
+WebKitUserContentManager* webContent = nullptr;
+
 GtkWidget* newWebView(Window which) {
-  static WebKitUserContentManager* content = nullptr;
-  if (content == nullptr) {
-    webkit_web_context_set_cache_model(webkit_web_context_get_default(),
-                                       WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler(content, "panelReady");
-    g_signal_connect(content, "script-message-received::panelReady", G_CALLBACK(onPageReady),
+  if (webContext == nullptr) {
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryMiB);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    webContext = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                 data, "memory-pressure-settings", pressure,
+                                                 nullptr));
+    g_object_unref(data);
+    webkit_memory_pressure_settings_free(pressure);
+    webkit_web_context_set_cache_model(webContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webContent = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(webContent, "panelReady");
+    g_signal_connect(webContent, "script-message-received::panelReady", G_CALLBACK(onPageReady),
                      nullptr);
   }
   for (const auto& [id, win] : windows)
     if (id != which && win.web != nullptr)
       return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", win.web,
-                                     "user-content-manager", content, nullptr));
-  return webkit_web_view_new_with_user_content_manager(content);
+                                     "user-content-manager", webContent, nullptr));
+  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
+                                 "user-content-manager", webContent, nullptr));
 }
 
 // Our own loopback page, nothing else, is shown in the web views.
@@ -378,6 +419,7 @@ void hide(Window id) {
   savePlace(*win);
   gtk_widget_hide(win->widget);
   setFlags(id, false, false);
+  letGoLater();
   if (win->layer) wayland::waitUntilUnmapped();
   if (id == Window::kPanel && hadKeyboard && win->remembered != 0) {
     handingBack = win->remembered;
@@ -406,6 +448,69 @@ void restorePlace(Win& win) {
   gtk_window_move(window, x, y);
   gtk_window_set_default_size(window, width, height);
   gtk_window_resize(window, width, height);
+}
+
+// The window's web view, made and loading its page unless it has one.
+void loadPage(Window id) {
+  Win* win = find(id);
+  if (win == nullptr || win->web != nullptr) return;
+  if (win->loadTimer != 0) g_source_remove(win->loadTimer);
+  win->loadTimer = 0;
+  gpointer data = GINT_TO_POINTER(static_cast<int>(id));
+  win->web = newWebView(id);
+  WebKitWebView* web = WEBKIT_WEB_VIEW(win->web);
+  if (id == Window::kPanel) {
+    GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(web, &clear);
+    g_signal_connect(win->web, "load-changed", G_CALLBACK(onLoadChanged), data);
+  }
+  g_signal_connect(win->web, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+  g_signal_connect(win->web, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+  gtk_container_add(GTK_CONTAINER(win->widget), win->web);
+  if (gtk_widget_get_visible(win->widget)) gtk_widget_show(win->web);
+  load(win->web, win->url);
+}
+
+// The page of a window made ahead, loaded while no window shows.
+gboolean loadAhead(gpointer data) {
+  Win* win = find(windowOf(data));
+  if (win == nullptr) return G_SOURCE_REMOVE;
+  win->loadTimer = 0;
+  loadPage(windowOf(data));
+  letGoLater();
+  return G_SOURCE_REMOVE;
+}
+
+// Lets every web view go, and with them the web process; each window makes
+// its own again when it next shows.
+void letGo() {
+  for (auto& [id, win] : windows) {
+    if (win.loadTimer != 0) g_source_remove(win.loadTimer);
+    win.loadTimer = 0;
+    if (win.web == nullptr) continue;
+    gtk_widget_destroy(win.web);
+    win.web = nullptr;
+    win.pageReady = false;
+    win.scriptWhenReady.clear();
+    for (GdkEvent* e : win.waitingKeys) gdk_event_free(e);
+    win.waitingKeys.clear();
+  }
+  g_clear_object(&webContent);
+  g_clear_object(&webContext);
+  malloc_trim(0);
+}
+
+// Arms the letting go while no window shows (on X11, where it was tried).
+void letGoLater() {
+  if (!onX11()) return;
+  for (const auto& [id, win] : windows)
+    if (gtk_widget_get_visible(win.widget)) return;
+  if (letGoTimer != 0) g_source_remove(letGoTimer);
+  letGoTimer = g_timeout_add_seconds(letGoSeconds(), [](gpointer) -> gboolean {
+    letGoTimer = 0;
+    letGo();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
 }
 
 class GtkWindows : public platform::Windows {
@@ -455,22 +560,21 @@ class GtkWindows : public platform::Windows {
     place(which, look.frame);
     if (!win.placeName.empty()) restorePlace(win);
 
-    win.web = newWebView(which);
-    WebKitWebView* web = WEBKIT_WEB_VIEW(win.web);
-    if (panel) {
-      GdkRGBA clear = {0, 0, 0, 0};
-      webkit_web_view_set_background_color(web, &clear);
-      g_signal_connect(win.web, "load-changed", G_CALLBACK(onLoadChanged), data);
-    }
-    g_signal_connect(win.web, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
-    g_signal_connect(win.web, "context-menu", G_CALLBACK(onContextMenu), nullptr);
-    gtk_container_add(GTK_CONTAINER(widget), win.web);
-    load(win.web, url);
+    win.url = url;
+    win.loadTimer = g_timeout_add_seconds_full(G_PRIORITY_LOW, kLoadAheadSeconds, loadAhead, data,
+                                               nullptr);
   }
 
+  // A panel's script waits for a page that is not ready yet; the page's
+  // own start has opened it by then, and the script opens it as asked.
   void runScript(Window which, const std::string& script) override {
     Win* win = find(which);
     if (win == nullptr) return;
+    loadPage(which);
+    if (which == Window::kPanel && !win->pageReady) {
+      win->scriptWhenReady = script;
+      return;
+    }
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(win->web), script.c_str(), -1, nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
   }
@@ -484,7 +588,11 @@ class GtkWindows : public platform::Windows {
       ::Window active = xwindows::active(xdisplay());
       if (active != 0 && !isOurs(active)) win->remembered = active;
     }
+    if (letGoTimer != 0) g_source_remove(letGoTimer);
+    letGoTimer = 0;
+    // The window first: keys typed meanwhile wait in it for its page.
     gtk_widget_show_all(win->widget);
+    loadPage(which);
     setFlags(which, true, gtk_window_is_active(GTK_WINDOW(win->widget)));
     GdkWindow* gdkWindow = gtk_widget_get_window(win->widget);
     if (onX11())
