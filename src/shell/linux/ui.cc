@@ -408,6 +408,15 @@ void restorePlace(Win& win) {
   gtk_window_resize(window, width, height);
 }
 
+// What the desktop's screen reader calls the windows and their pages: the
+// panel has no title bar, and both windows' titles are the program's name.
+void nameForScreenReaders(GtkWidget* window, GtkWidget* web, bool panel) {
+  atk_object_set_name(gtk_widget_get_accessible(window),
+                      panel ? "Vantory clipboard history" : "Vantory settings");
+  atk_object_set_name(gtk_widget_get_accessible(web),
+                      panel ? "Clipboard history" : "Settings");
+}
+
 class GtkWindows : public platform::Windows {
  public:
   // The panel: undecorated, above the others, on every workspace, out of
@@ -465,6 +474,7 @@ class GtkWindows : public platform::Windows {
     g_signal_connect(win.web, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
     g_signal_connect(win.web, "context-menu", G_CALLBACK(onContextMenu), nullptr);
     gtk_container_add(GTK_CONTAINER(widget), win.web);
+    nameForScreenReaders(widget, win.web, panel);
     load(win.web, url);
   }
 
