@@ -16,9 +16,10 @@
 extern "C" {
 #endif
 
-// Clip kinds and marks (goClip).
+// Clip kinds and marks (goClip). A selection is text the user selected
+// (the primary selection) rather than copied.
 enum { CB_CLIP_TEXT = 0, CB_CLIP_PICTURE = 1, CB_CLIP_FILES = 2 };
-enum { CB_MARK_NONE = 0, CB_MARK_CONCEALED = 1, CB_MARK_CELLS = 2 };
+enum { CB_MARK_NONE = 0, CB_MARK_CONCEALED = 1, CB_MARK_CELLS = 2, CB_MARK_SELECTION = 3 };
 // Write kinds (cbWrite).
 enum { CB_WRITE_TEXT = 0, CB_WRITE_PICTURE = 1, CB_WRITE_FILES = 2 };
 // Menu tags (goMenu).

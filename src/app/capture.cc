@@ -6,6 +6,7 @@
 #include "app/changes.h"
 #include "app/core.h"
 #include "app/menu.h"
+#include "app/selections.h"
 #include "app/shots.h"
 #include "bridge.h"
 #include "tools/text.h"
@@ -53,6 +54,49 @@ bool excluded(State& state, const std::string& bundle) {
   return false;
 }
 
+bool cardOf(Clip clip, store::Item* card, store::Blobs* blobs) {
+  card->App = std::move(clip.appName);
+  card->Bundle = std::move(clip.appBundle);
+  switch (clip.kind) {
+    case CB_CLIP_TEXT:
+      if (utf8::trim(clip.text).empty() || clip.text.size() > kSizeLimit) return false;
+      card->Kind = "text";
+      card->Sig = store::Sig("text", clip.text);
+      card->Text = std::move(clip.text);
+      // A rich form at the limit or above is left out; the text is kept.
+      if (!clip.rtf.empty() && clip.rtf.size() < kSizeLimit) {
+        (*blobs)["rtf"] = std::move(clip.rtf);
+        card->Rich.push_back("rtf");
+      }
+      if (!clip.html.empty() && clip.html.size() < kSizeLimit) {
+        (*blobs)["html"] = std::move(clip.html);
+        card->Rich.push_back("html");
+      }
+      break;
+    case CB_CLIP_PICTURE:
+      // A picture without bytes is no picture.
+      if (clip.png.empty()) return false;
+      card->Kind = "image";
+      card->W = clip.width;
+      card->H = clip.height;
+      card->Sig = store::Sig("image", clip.png);
+      (*blobs)["png"] = std::move(clip.png);
+      if (!clip.files.empty()) {
+        card->Shot = RE2::PartialMatch(baseName(clip.files), shotPattern());
+        card->Files.push_back(std::move(clip.files));
+      }
+      break;
+    case CB_CLIP_FILES:
+      card->Kind = "files";
+      card->Files = splitLines(clip.files);
+      card->Sig = store::Sig("files", clip.files);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
 void onClip(State& state, Clip clip) {
   changePass pass;
   if (!pass.granted) return;  // quitting: the last save has begun
@@ -66,6 +110,12 @@ void onClip(State& state, Clip clip) {
   if (clip.mark == CB_MARK_CONCEALED) return;
   if (excluded(state, clip.appBundle)) return;
   if (clip.mark == CB_MARK_CELLS && cellsAsText) return;
+  // A selection is no copy: it leaves "Ignore the next copy" armed, and
+  // while that is armed it is not kept either.
+  if (clip.mark == CB_MARK_SELECTION) {
+    if (state.ignoreNext.load() == 0) keepSelection(state, std::move(clip));
+    return;
+  }
   // Only a copy that passed the rules above uses up the flag.
   if (state.ignoreNext.exchange(0) != 0) {
     refreshMenu(state);
@@ -74,45 +124,7 @@ void onClip(State& state, Clip clip) {
 
   store::Item card;
   store::Blobs blobs;
-  card.App = std::move(clip.appName);
-  card.Bundle = std::move(clip.appBundle);
-  switch (clip.kind) {
-    case CB_CLIP_TEXT:
-      if (utf8::trim(clip.text).empty() || clip.text.size() > kSizeLimit) return;
-      card.Kind = "text";
-      card.Sig = store::Sig("text", clip.text);
-      card.Text = std::move(clip.text);
-      // A rich form at the limit or above is left out; the text is kept.
-      if (!clip.rtf.empty() && clip.rtf.size() < kSizeLimit) {
-        blobs["rtf"] = std::move(clip.rtf);
-        card.Rich.push_back("rtf");
-      }
-      if (!clip.html.empty() && clip.html.size() < kSizeLimit) {
-        blobs["html"] = std::move(clip.html);
-        card.Rich.push_back("html");
-      }
-      break;
-    case CB_CLIP_PICTURE:
-      // A picture without bytes is no picture.
-      if (clip.png.empty()) return;
-      card.Kind = "image";
-      card.W = clip.width;
-      card.H = clip.height;
-      card.Sig = store::Sig("image", clip.png);
-      blobs["png"] = std::move(clip.png);
-      if (!clip.files.empty()) {
-        card.Shot = RE2::PartialMatch(baseName(clip.files), shotPattern());
-        card.Files.push_back(std::move(clip.files));
-      }
-      break;
-    case CB_CLIP_FILES:
-      card.Kind = "files";
-      card.Files = splitLines(clip.files);
-      card.Sig = store::Sig("files", clip.files);
-      break;
-    default:
-      return;
-  }
+  if (!cardOf(std::move(clip), &card, &blobs)) return;
   added(state, state.history->Add(blobs, std::move(card)));
 }
 

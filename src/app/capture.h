@@ -22,12 +22,15 @@ struct Clip {
   std::string files;
   std::string appName;
   std::string appBundle;
-  int32_t mark = 0;  // 0, 1 concealed, 2 picture of spreadsheet cells
+  int32_t mark = 0;  // 0, 1 concealed, 2 picture of spreadsheet cells, 3 a selection
 };
 
 // Applies the capture rules and adds the card. Runs on the calling thread
 // (the native half's main thread); what it asks of the native half is queued.
 void onClip(State& state, Clip clip);
+// The card and its blobs for a hand-over; false when it makes no card (an
+// empty or too long text, a picture without bytes, an unknown kind).
+bool cardOf(Clip clip, store::Item* card, store::Blobs* blobs);
 // True when the bundle identifier is one of the excluded applications
 // (letter case counts). An empty identifier (no front application) never is.
 bool excluded(State& state, const std::string& bundle);

@@ -243,6 +243,7 @@ const std::vector<Setting>& settingTable() {
       text("size", &Settings::Size, "medium", sizeTest),
       text("cards", &Settings::Cards, "light", cardsTest),
       flag("cellsAsText", &Settings::CellsAsText, true),
+      flag("keepSelections", &Settings::KeepSelections, false),
       flag("paused", &Settings::Paused, false),
       // The password managers and key stores excluded by default.
       apps("excluded", &Settings::Excluded,

@@ -41,6 +41,7 @@ struct Settings {
   std::string Size;
   std::string Cards;
   bool CellsAsText;
+  bool KeepSelections;  // what the user selects becomes a card too
   bool Paused;
   std::vector<ExcludedApp> Excluded;
   CustomKey Custom;

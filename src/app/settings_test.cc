@@ -22,6 +22,7 @@ const char kDefaultFile[] = R"({
   "size": "medium",
   "cards": "light",
   "cellsAsText": true,
+  "keepSelections": false,
   "paused": false,
   "excluded": [
     {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/selections.h"
 #include "app/settings.h"
 #include "store/store.h"
 
@@ -42,6 +43,9 @@ struct State {
   // once one succeeds (keeping.h). appLock.
   std::string historyUnsaved, settingsUnsaved;
   std::atomic<int32_t> ignoreNext{0};   // 0 or 1
+  // The last selection kept as a card (selections.h); the native half's
+  // main thread only.
+  LastSelection lastSelection;
   // The panel's page drew its cards after an open: how many times, and
   // when last (steady clock, nanoseconds).
   std::atomic<int64_t> drawnCount{0}, drawnAt{0};

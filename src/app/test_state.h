@@ -26,6 +26,7 @@ inline std::string resetState(State& state, const std::string& dataDir) {
     state.pasteStack.clear();
   }
   state.ignoreNext.store(0);
+  state.lastSelection = LastSelection();
   state.firstArg.clear();
   state.automation = false;
   state.testKey.clear();

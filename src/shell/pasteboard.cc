@@ -174,7 +174,9 @@ namespace platform {
 // Copied files win over any text that came along.
 void copied(const Copy& copy) {
   if (copy.ours) return;
-  int32_t mark = copy.concealed ? CB_MARK_CONCEALED : CB_MARK_NONE;
+  int32_t mark = copy.concealed  ? CB_MARK_CONCEALED
+                 : copy.selected ? CB_MARK_SELECTION
+                                 : CB_MARK_NONE;
   Application app = workspace().frontApplication();
   const std::string* list = shell::formOf(copy, kURIList);
   std::vector<std::string> paths = list ? uris::pathsOf(*list) : std::vector<std::string>();

@@ -64,6 +64,7 @@ struct Copy {
   std::vector<Form> forms;  // each type once
   bool concealed = false;   // its writer marked it as a secret or as passing
   bool ours = false;        // our own write
+  bool selected = false;    // from the primary selection, not copied
 };
 
 class Clipboard {

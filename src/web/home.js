@@ -94,6 +94,7 @@ function themeSwatches() {
   onDraw(() => {
     const st = settings();
     const current = st.theme || 'navy';
+    for (const sw of [...builtIn, own]) sw.setAttribute('aria-pressed', String(sw.dataset.theme === current));
     for (const sw of builtIn) sw.classList.toggle('on', sw.dataset.theme === current);
     own.hidden = !st.themeColour;
     if (st.themeColour) own.firstChild.style.background = st.themeColour;
@@ -110,10 +111,11 @@ function ownColour() {
   sub.firstChild.style.cssText = 'margin:12px 0 0;font-size:13.5px';
   sub.append(textBlock('Click a colour, or type its code.', 'hint'));
   const palette = el('div', 'palette');
-  const chips = paletteColours().map((hex) => {
+  const chips = paletteColours().map(({ hex, name }) => {
     const c = el('button');
     c.style.background = hex;
     c.title = hex;
+    c.setAttribute('aria-label', name);
     c.dataset.colour = hex;
     c.addEventListener('click', () => setting('themeColour', hex));
     return c;
@@ -153,7 +155,10 @@ function ownColour() {
   onDraw(() => {
     const st = settings();
     const own = st.theme === 'custom' ? st.themeColour || '' : '';
-    for (const c of chips) c.classList.toggle('on', c.dataset.colour === own);
+    for (const c of chips) {
+      c.classList.toggle('on', c.dataset.colour === own);
+      c.setAttribute('aria-pressed', String(c.dataset.colour === own));
+    }
     if (document.activeElement !== code) code.value = own.toUpperCase();
     if (own) pick.value = own;
   });
@@ -171,10 +176,20 @@ function hslHex(hue, sat, light) {
   return '#' + [f(0), f(8), f(4)].map((v) => Math.round(v * 255).toString(16).padStart(2, '0')).join('');
 }
 
+// The palette's colours, a row for each shade, each named by its shade and
+// hue for those who do not see it.
+const HUE_NAMES = ['red', 'orange', 'yellow', 'lime', 'green', 'spring green', 'cyan', 'azure',
+  'blue', 'violet', 'magenta', 'rose'];
+
 function paletteColours() {
-  const rows = [[0.24, 0.75], [0.37, 0.82], [0.5, 1], [0.68, 0.95]];
+  const rows = [[0.24, 0.75, 'Dark '], [0.37, 0.82, 'Deep '], [0.5, 1, ''], [0.68, 0.95, 'Light ']];
   const out = [];
-  for (const [light, sat] of rows) for (let h = 0; h < 360; h += 30) out.push(hslHex(h, sat, light));
+  for (const [light, sat, shade] of rows) {
+    HUE_NAMES.forEach((hue, i) => {
+      const name = shade + hue;
+      out.push({ hex: hslHex(i * 30, sat, light), name: name[0].toUpperCase() + name.slice(1) });
+    });
+  }
   return out;
 }
 

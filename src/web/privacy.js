@@ -2,12 +2,22 @@
 
 function buildPrivacy(s) {
   heading(s, 'Privacy', SAY.privacyLine);
-  s.append(pauseBox(), excludedBox(), clearBox());
+  s.append(pauseBox());
+  // Only X has a primary selection that we read.
+  if (DESKTOP === 'linux') s.append(selectionsBox());
+  s.append(excludedBox(), clearBox());
 }
 
 function pauseBox() {
   const b = box('Pause');
   b.append(switchRow('Stop keeping what I copy, until I switch this off', 'paused', SAY.pauseHint));
+  return b;
+}
+
+function selectionsBox() {
+  const b = box('Selections');
+  b.append(switchRow('Keep selections too', 'keepSelections',
+    'Text you select becomes a card without copying it. Selecting more of the same text changes that card rather than adding one. The apps below are left out here too.'));
   return b;
 }
 

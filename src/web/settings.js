@@ -176,6 +176,8 @@ function showSection(name) {
   for (const n in W.sections) {
     W.sections[n].hidden = n !== name;
     W.navs[n].classList.toggle('on', n === name);
+    if (n === name) W.navs[n].setAttribute('aria-current', 'page');
+    else W.navs[n].removeAttribute('aria-current');
   }
   W.main.scrollTop = 0;
 }

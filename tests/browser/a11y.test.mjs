@@ -254,3 +254,42 @@ test('a dialog takes the focus, keeps Tab inside and gives the focus back', asyn
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'combobox');
   await page.close();
 });
+
+test('a keyboard walk through Settings › Privacy reaches its end while the page polls', async () => {
+  for (const [bundle, name] of [['test.Vault', 'Vault'], ['test.Keys', 'Keys'], ['test.Safe', 'Safe']]) {
+    await api(env.app, 'do', { what: 'exclude', word: bundle, name });
+  }
+  try {
+    const page = await openPage(env, '&view=settings&desktop=linux', { width: 940, height: 680 });
+    await page.waitForFunction(() => document.querySelector('.ver').textContent === 'Version 0.5.0');
+    await page.click('.nav >> text=Privacy');
+    assert.deepEqual(await page.$$eval('.nav', (bs) => bs.map((b) => [b.textContent, b.getAttribute('aria-current')])),
+      [['Home', null], ['Privacy', 'page'], ['Help', null]]);
+    await clean(page, 'Privacy on Linux');
+
+    // What the keyboard should reach, in order, and where focus is.
+    const name = (e) => e.getAttribute('aria-label') || e.textContent.trim() || e.tagName;
+    const expected = await page.$$eval('section:not([hidden]) :is(button, input, select, a[href])',
+      (es) => es.filter((e) => e.getClientRects().length && !e.disabled)
+        .map((e) => e.getAttribute('aria-label') || e.textContent.trim() || e.tagName));
+    const focused = () => page.evaluate(`(${name})(document.activeElement)`);
+    await page.focus('section:not([hidden]) input.sw');
+    const walked = [await focused()];
+    while (walked.length < expected.length + 3 && walked.at(-1) !== expected.at(-1)) {
+      await page.keyboard.press('Tab');
+      walked.push(await focused());
+      if (walked.at(-1) === 'Remove Keys') {
+        // The page asks for the state again; the list is not drawn anew
+        // under the focused button.
+        const asked = page.calls.filter((c) => c.kind === 'state').length;
+        await waitFor(() => page.calls.filter((c) => c.kind === 'state').length > asked + 1, 15000);
+        assert.equal(await focused(), 'Remove Keys');
+      }
+    }
+    assert.deepEqual(walked, expected);
+    assert.ok(expected.includes('Remove Keys') && expected.includes('Keep selections too'), expected.join(' | '));
+    await page.close();
+  } finally {
+    for (const bundle of ['test.Vault', 'test.Keys', 'test.Safe']) await api(env.app, 'do', { what: 'include', word: bundle });
+  }
+});

@@ -171,8 +171,15 @@ test('colours: swatches, the palette, the colour code and the picker', async () 
   assert.equal(palette.length, 48);
   assert.deepEqual([0, 7, 16, 25, 26, 47].map((i) => palette[i]),
     ['#6b0f0f', '#0f3d6b', '#11ac11', '#ff8000', '#ffff00', '#fb60ad']);
+  // Each is named by its colour, for those who do not see it.
+  const names = await page.$$eval('.palette button', (bs) => bs.map((b) => b.getAttribute('aria-label')));
+  assert.deepEqual([0, 7, 16, 25, 26, 47].map((i) => names[i]),
+    ['Dark red', 'Dark azure', 'Deep green', 'Orange', 'Yellow', 'Light rose']);
+  assert.equal(new Set(names).size, 48);
   await page.click('.palette button:nth-child(26)');
   await page.waitForSelector('.palette button.on');
+  assert.deepEqual(await page.$$eval('.palette button[aria-pressed=true]', (bs) => bs.map((b) => b.title)), ['#ff8000']);
+  assert.equal(await page.getAttribute('.swatch[data-theme=custom]', 'aria-pressed'), 'true');
   assert.equal(await page.$eval('.palette button.on', (b) => [b.title, getComputedStyle(b).outlineWidth, getComputedStyle(b).outlineColor].join()),
     '#ff8000,3px,rgb(255, 176, 32)');
   assert.deepEqual(await texts(page, '.swatch.on'), ['My own']);

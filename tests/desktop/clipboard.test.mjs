@@ -277,3 +277,34 @@ test('an application that quits hands its clipboard over: it stays pasteable and
   assert.ok(await cardWith('handed over at quit'), app.stderr);
   assert.equal(await copied(), before + 1);
 });
+
+test('selections become cards only when asked for, and a growing selection keeps one card', async () => {
+  const select = (text, loops) => spawnInSession(session, 'xclip',
+    ['-quiet', ...(loops ? ['-l', String(loops)] : []), '-selection', 'primary', '-i'], { input: text });
+  const texts = async () => (await cards()).map((c) => c.preview);
+
+  // Off: the selection is read (xclip ends once its text was asked for),
+  // and the copy made after it shows that it was handed over before.
+  const unkept = select('a selection not asked for', 1);
+  assert.ok(await waitFor(() => unkept.exitCode !== null, 15000), 'the selection was not read: ' + app.stderr);
+  const marker = spawnInSession(session, 'xclip', ['-quiet', '-selection', 'clipboard', '-i'],
+    { input: 'copied after the selection' });
+  assert.ok(await cardWith('copied after the selection'), app.stderr);
+  marker.kill();
+  assert.ok(!(await texts()).includes('a selection not asked for'));
+
+  await api(app, 'set', { key: 'keepSelections', value: true });
+  try {
+    const first = select('the quick');
+    assert.ok(await cardWith('the quick'), app.stderr);
+    const grown = select('the quick brown fox');
+    assert.ok(await cardWith('the quick brown fox'), app.stderr);
+    first.kill();
+    grown.kill();
+    const now = await texts();
+    assert.ok(!now.includes('the quick'), now.join(' | '));
+    assert.equal(now.filter((t) => t.startsWith('the quick')).length, 1);
+  } finally {
+    await api(app, 'set', { key: 'keepSelections', value: false });
+  }
+});

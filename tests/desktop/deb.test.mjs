@@ -54,6 +54,13 @@ test('the package installs the program, its documents, desktop entry and icons, 
     assert.match(manual, /^\.TH VANTORY 1 /m);
     for (const option of ['version', 'background', 'headless', 'toggle', 'stack', 'board', 'settings', 'help'])
       assert.match(manual, new RegExp(`^\\.B[I]? \\\\-\\\\-${option}\\b`, 'm'), option);
+    // Code made from the Wayland protocol files is in the program: each file
+    // is named with its holders, and each licence named has its text.
+    const copyright = readFileSync(join(scratch, 'usr/share/doc/vantory/copyright'), 'utf8');
+    for (const xml of readdirSync(join(root, 'src/shell/wayland/protocols')))
+      assert.match(copyright, new RegExp(`^Files: src/shell/wayland/protocols/${xml}\nCopyright: `, 'm'), xml);
+    for (const [, name] of copyright.matchAll(/^License: (\S+)\n(?! )/gm))
+      assert.match(copyright, new RegExp(`^License: ${name}\n `, 'm'), name);
     const changelog = join(scratch, 'changelog');
     writeFileSync(changelog, gunzipSync(readFileSync(join(scratch, 'usr/share/doc/vantory/changelog.gz'))));
     const parsed = execFileSync('dpkg-parsechangelog', ['-l', changelog, '-S', 'Version'], { encoding: 'utf8' });

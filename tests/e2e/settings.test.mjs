@@ -32,6 +32,7 @@ const cases = [
   ['pasteOnSelect', true, null, { pasteOnSelect: true }],
   ['shotToClip', undefined, null, { shotToClip: false }],
   ['cellsAsText', {}, null, { cellsAsText: false }],
+  ['keepSelections', true, null, { keepSelections: true }],
   ['screenshots', false, null, { screenshots: false }],
   ['readPictures', false, null, { readPictures: false }],
   ['size', 'small', null, { size: 'small' }],

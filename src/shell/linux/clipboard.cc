@@ -15,6 +15,10 @@
 // clipboard-manager protocol (CLIPBOARD_MANAGER, SAVE_TARGETS) when no one
 // else does: an application about to quit hears back once its content has
 // been read. Neither counts as a copy.
+//
+// The primary selection (what the user selected last) is read by the same
+// state machine once it has settled, and reported as a selection; the core
+// decides whether to keep it.
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -29,13 +33,20 @@
 
 namespace {
 
-GtkClipboard* clipboard = nullptr;  // reads and owner changes
+// A selection we read: the clipboard, or the primary selection (what the
+// user selected last), each with its own state machine.
+struct Watched {
+  GtkClipboard* clipboard = nullptr;  // reads and owner changes
+  selection::State state;
+  bool primary = false;
+};
+Watched clip;
+Watched selected{nullptr, {}, true};
 GtkWidget* server = nullptr;        // owns the selection when we serve it
 GtkWidget* manager = nullptr;       // owns CLIPBOARD_MANAGER when no one else did
 bool managing = false;              // and still does
 guint32 managerTime = 0;
 std::atomic<int64_t> fetches{0};  // requests for what we serve
-selection::State state;
 std::vector<std::string> served;  // the targets we serve, by info number
 // What we put on the primary selection for a paste that reads it there.
 selection::Content primary;
@@ -72,7 +83,7 @@ void serve(GtkWidget*, GtkSelectionData* data, guint info, guint, gpointer) {
   fetches++;
   bool isPrimary = gtk_selection_data_get_selection(data) == GDK_SELECTION_PRIMARY;
   const std::vector<std::string>& targets = isPrimary ? primaryServed : served;
-  const selection::Content& content = isPrimary ? primary : state.snapshot;
+  const selection::Content& content = isPrimary ? primary : clip.state.snapshot;
   std::string bytes;
   if (info >= targets.size() || !selection::serve(content, targets[info], &bytes)) return;
   const std::string& target = targets[info];
@@ -86,7 +97,7 @@ void serve(GtkWidget*, GtkSelectionData* data, guint info, guint, gpointer) {
 // Claims the selection at `time`, offering the snapshot's forms (none: the
 // clipboard is ours and empty). False when the X server refused the claim.
 bool publish(guint32 time) {
-  served = selection::targetsServed(state.snapshot);
+  served = selection::targetsServed(clip.state.snapshot);
   gtk_selection_clear_targets(server, GDK_SELECTION_CLIPBOARD);
   for (guint i = 0; i < served.size(); i++)
     gtk_selection_add_target(server, GDK_SELECTION_CLIPBOARD, atom(served[i]), i);
@@ -118,7 +129,7 @@ void answerSave(const XSelectionRequestEvent& request) {
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);  // the requestor may be gone
   Atom property = None;
-  if (selection::saves(state)) {
+  if (selection::saves(clip.state)) {
     property = replyProperty(request);
     XChangeProperty(request.display, request.requestor, property, xatom("NULL"), 32,
                     PropModeReplace, nullptr, 0);
@@ -127,51 +138,59 @@ void answerSave(const XSelectionRequestEvent& request) {
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 
-// What is there now, as a copy for the native half.
-platform::Copy copyOfSnapshot(bool ours) {
+// What a watched selection holds now, as a copy for the native half.
+platform::Copy copyOf(const Watched& watched, bool ours) {
   platform::Copy copy;
-  for (const auto& [type, bytes] : state.snapshot.forms) copy.forms.push_back({type, bytes});
-  copy.concealed = state.snapshot.concealed;
+  for (const auto& [type, bytes] : watched.state.snapshot.forms)
+    copy.forms.push_back({type, bytes});
+  copy.concealed = watched.state.snapshot.concealed;
   copy.ours = ours;
+  copy.selected = watched.primary;
   return copy;
 }
 
-void fetched(GtkClipboard*, GtkSelectionData* data, gpointer gen);
-void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer gen);
-gboolean readExpired(gpointer gen);
+void fetched(GtkClipboard*, GtkSelectionData* data, gpointer request);
+void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer request);
+gboolean readExpired(gpointer request);
 gboolean lookLater(gpointer data);
 
-struct TakeOver {
-  uint64_t generation;  // nothing happened to the clipboard since, if still current
-  guint32 time;
+// One answer awaited from a selection's owner, for a generation of its
+// state: nothing happened to that selection since, if still current.
+struct Request {
+  Watched* watched;
+  uint64_t generation;
+  guint32 time = 0;  // the event's, for a take-over
 };
 
-// Does what the state machine decided; `time` is the event's, for a look
-// whether to take over.
-void follow(const selection::Next& next, guint32 time = 0) {
-  gpointer gen = GSIZE_TO_POINTER(static_cast<gsize>(state.generation));
+// Does what the state machine of a watched selection decided; `time` is
+// the event's, for a look whether to take the clipboard over.
+void follow(Watched& watched, const selection::Next& next, guint32 time = 0) {
+  uint64_t generation = watched.state.generation;
   if (next.askTargets) {
-    gtk_clipboard_request_targets(clipboard, gotTargets, gen);
-    g_timeout_add(selection::kReadDeadlineMs, readExpired, gen);
+    gtk_clipboard_request_targets(watched.clipboard, gotTargets, new Request{&watched, generation});
+    g_timeout_add(selection::kReadDeadlineMs, readExpired, new Request{&watched, generation});
   }
   if (!next.fetch.empty())
-    gtk_clipboard_request_contents(clipboard, atom(next.fetch), fetched, gen);
+    gtk_clipboard_request_contents(watched.clipboard, atom(next.fetch), fetched,
+                                   new Request{&watched, generation});
   if (next.late)
     std::fputs("Vantory: the clipboard's owner did not answer in time; that copy is skipped.\n",
                stderr);
+  if (next.report || next.reportOurs) platform::copied(copyOf(watched, next.reportOurs));
+  // The clipboard-manager protocol and the take-over are the clipboard's.
+  if (watched.primary) return;
   if (next.answerSaves) {
     std::vector<XSelectionRequestEvent> waiting;
     waiting.swap(saves);
     for (const XSelectionRequestEvent& request : waiting) answerSave(request);
   }
-  if (next.report || next.reportOurs) platform::copied(copyOfSnapshot(next.reportOurs));
   if (next.lookLater)
-    g_timeout_add(selection::kTakeOverDelayMs, lookLater, new TakeOver{state.generation, time});
+    g_timeout_add(selection::kTakeOverDelayMs, lookLater, new Request{&watched, generation, time});
 }
 
-uint64_t generationOf(gpointer gen) { return GPOINTER_TO_SIZE(gen); }
-
-void fetched(GtkClipboard*, GtkSelectionData* data, gpointer gen) {
+void fetched(GtkClipboard*, GtkSelectionData* data, gpointer raw) {
+  std::unique_ptr<Request> request(static_cast<Request*>(raw));
+  selection::State& state = request->watched->state;
   std::string bytes;
   bool ok = gtk_selection_data_get_length(data) >= 0;
   std::string target = state.toFetch.empty() ? "" : state.toFetch.front().target;
@@ -185,37 +204,81 @@ void fetched(GtkClipboard*, GtkSelectionData* data, gpointer gen) {
     bytes.assign(reinterpret_cast<const char*>(raw),
                  static_cast<size_t>(gtk_selection_data_get_length(data)));
   }
-  follow(selection::fetched(&state, generationOf(gen), ok, bytes));
+  follow(*request->watched, selection::fetched(&state, request->generation, ok, bytes));
 }
 
-void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer gen) {
+void gotTargets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer raw) {
+  std::unique_ptr<Request> request(static_cast<Request*>(raw));
   std::vector<std::string> offered;
   for (gint i = 0; i < n; i++) offered.push_back(nameOf(atoms[i]));
-  follow(selection::targetsOffered(&state, generationOf(gen), offered));
+  follow(*request->watched,
+         selection::targetsOffered(&request->watched->state, request->generation, offered));
 }
 
-gboolean readExpired(gpointer gen) {
-  follow(selection::deadline(&state, generationOf(gen)));
+gboolean readExpired(gpointer raw) {
+  std::unique_ptr<Request> request(static_cast<Request*>(raw));
+  follow(*request->watched, selection::deadline(&request->watched->state, request->generation));
   return G_SOURCE_REMOVE;
 }
 
-// The selection was left without an owner: keep the last copy pasteable,
+// The clipboard was left without an owner: keep the last copy pasteable,
 // unless someone owns it again by now.
-gboolean lookLater(gpointer data) {
-  std::unique_ptr<TakeOver> pending(static_cast<TakeOver*>(data));
-  if (selection::takeOverDue(state, pending->generation) &&
+gboolean lookLater(gpointer raw) {
+  std::unique_ptr<Request> request(static_cast<Request*>(raw));
+  if (selection::takeOverDue(clip.state, request->generation) &&
       XGetSelectionOwner(xdisplay(), xatom("CLIPBOARD")) == None)
-    publish(pending->time);
+    publish(request->time);
   return G_SOURCE_REMOVE;
+}
+
+selection::Owner ownerOf(GdkEvent* event) {
+  GdkWindow* window = event->owner_change.owner;
+  return !window ? selection::Owner::kNone
+         : gdk_window_get_window_type(window) == GDK_WINDOW_FOREIGN ? selection::Owner::kOther
+                                                                      : selection::Owner::kOurs;
 }
 
 void ownerChanged(GtkClipboard*, GdkEvent* event, gpointer) {
-  GdkWindow* window = event->owner_change.owner;
-  selection::Owner owner = !window ? selection::Owner::kNone
-                           : gdk_window_get_window_type(window) == GDK_WINDOW_FOREIGN
-                               ? selection::Owner::kOther
-                               : selection::Owner::kOurs;
-  follow(selection::ownerChanged(&state, owner), event->owner_change.time);
+  follow(clip, selection::ownerChanged(&clip.state, ownerOf(event)), event->owner_change.time);
+}
+
+// The primary selection changes with every stretch of a drag; it is read
+// once it settled (selection::settled), looked at every kSettleLookMs.
+guint settling = 0;     // the look's timer while a new selection settles
+gint64 changedAt = 0;   // when it last changed, monotonic microseconds
+bool heldSince = false;  // a mouse button was held since
+
+bool buttonHeld() {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  GdkModifierType mask = static_cast<GdkModifierType>(0);
+  gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
+  return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
+gboolean lookAtSelection(gpointer) {
+  bool held = buttonHeld();
+  unsigned quiet = static_cast<unsigned>((g_get_monotonic_time() - changedAt) / 1000);
+  if (!selection::settled(heldSince, held, quiet)) {
+    heldSince = heldSince || held;
+    return G_SOURCE_CONTINUE;
+  }
+  settling = 0;
+  follow(selected, selection::ownerChanged(&selected.state, selection::Owner::kOther));
+  return G_SOURCE_REMOVE;
+}
+
+void selectionChanged(GtkClipboard*, GdkEvent* event, gpointer) {
+  if (ownerOf(event) != selection::Owner::kOther) {
+    // Ours (a paste that reads it there) or no one's: nothing to read.
+    if (settling) g_source_remove(settling);
+    settling = 0;
+    return;
+  }
+  changedAt = g_get_monotonic_time();
+  heldSince = buttonHeld();
+  if (!settling) settling = g_timeout_add(selection::kSettleLookMs, lookAtSelection, nullptr);
 }
 
 // Conversions of CLIPBOARD_MANAGER while we own it. A request to save the
@@ -231,7 +294,7 @@ GdkFilterReturn managerEvent(GdkXEvent* raw, GdkEvent*, gpointer) {
     return GDK_FILTER_CONTINUE;
   const XSelectionRequestEvent& request = event->xselectionrequest;
   if (request.target == xatom("SAVE_TARGETS")) {
-    if (selection::saveWaits(state))
+    if (selection::saveWaits(clip.state))
       saves.push_back(request);
     else
       answerSave(request);
@@ -283,11 +346,13 @@ void claimManager() {
 class X11Clipboard : public platform::Clipboard {
  public:
   void watch() override {
-    if (clipboard) return;
-    clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (clip.clipboard) return;
+    clip.clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    selected.clipboard = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
     server = hiddenWindow();
     g_signal_connect(server, "selection-get", G_CALLBACK(serve), nullptr);
-    g_signal_connect(clipboard, "owner-change", G_CALLBACK(ownerChanged), nullptr);
+    g_signal_connect(clip.clipboard, "owner-change", G_CALLBACK(ownerChanged), nullptr);
+    g_signal_connect(selected.clipboard, "owner-change", G_CALLBACK(selectionChanged), nullptr);
     claimManager();
   }
 
@@ -295,7 +360,7 @@ class X11Clipboard : public platform::Clipboard {
     watch();
     selection::Content content;
     for (const platform::Form& form : forms) content.forms[form.type] = form.bytes;
-    follow(selection::wrote(&state, content));
+    follow(clip, selection::wrote(&clip.state, content));
     publish(gdk_x11_get_server_time(gtk_widget_get_window(server)));
   }
 };
@@ -321,7 +386,7 @@ platform::Clipboard* newClipboard() { return new X11Clipboard; }
 
 void offerPrimary() {
   if (!server) return;
-  primary = state.snapshot;
+  primary = clip.state.snapshot;
   primaryServed = selection::targetsServed(primary);
   gtk_selection_clear_targets(server, GDK_SELECTION_PRIMARY);
   for (guint i = 0; i < primaryServed.size(); i++)

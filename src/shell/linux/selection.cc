@@ -136,6 +136,11 @@ Next ownerChanged(State* state, Owner owner) {
   return next;
 }
 
+bool settled(bool heldSince, bool heldNow, unsigned quietMs) {
+  if (heldNow) return false;
+  return heldSince || quietMs >= kSettleMs;
+}
+
 // A mark offered as a target of its own makes the copy a secret. The
 // password manager's mark that carries a value is read first; then the
 // preferred target of each form that is offered, and of the pictures only

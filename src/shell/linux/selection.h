@@ -31,6 +31,13 @@ const unsigned kReadDeadlineMs = 1000;
 const unsigned kTakeOverDelayMs = 10;
 const unsigned kStoreDeadlineMs = 3000;
 
+// A new primary selection is read once it has settled: once the mouse
+// button held since it changed is released, or, with no button held, when
+// it has not changed for kSettleMs. The glue looks every kSettleLookMs.
+const unsigned kSettleMs = 500;
+const unsigned kSettleLookMs = 100;
+bool settled(bool heldSince, bool heldNow, unsigned quietMs);
+
 // The target a password manager adds, and the value that marks a secret.
 extern const char* const kPasswordHint;
 extern const char* const kPasswordHintSecret;

@@ -294,5 +294,26 @@ TEST(Selection, ServesEveryTargetOfEachForm) {
     EXPECT_FALSE(textTarget(raw)) << raw;
 }
 
+
+TEST(Selection, APrimarySelectionSettles) {
+  struct Case {
+    const char* name;
+    bool heldSince, heldNow;
+    unsigned quietMs;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"still dragging", true, true, 2000, false},
+      {"button released", true, false, 0, true},
+      {"no button, still changing", false, false, kSettleMs - 1, false},
+      {"no button, quiet long enough", false, false, kSettleMs, true},
+      {"a button pressed since", false, true, kSettleMs, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(settled(c.heldSince, c.heldNow, c.quietMs), c.settled);
+  }
+}
+
 }  // namespace
 }  // namespace selection

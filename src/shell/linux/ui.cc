@@ -450,6 +450,15 @@ void restorePlace(Win& win) {
   gtk_window_resize(window, width, height);
 }
 
+// What the desktop's screen reader calls the windows and their pages: the
+// panel has no title bar, and both windows' titles are the program's name.
+void nameForScreenReaders(GtkWidget* window, GtkWidget* web, bool panel) {
+  atk_object_set_name(gtk_widget_get_accessible(window),
+                      panel ? "Vantory clipboard history" : "Vantory settings");
+  atk_object_set_name(gtk_widget_get_accessible(web),
+                      panel ? "Clipboard history" : "Settings");
+}
+
 // The window's web view, made and loading its page unless it has one.
 void loadPage(Window id) {
   Win* win = find(id);
@@ -467,6 +476,7 @@ void loadPage(Window id) {
   g_signal_connect(win->web, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(win->web, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   gtk_container_add(GTK_CONTAINER(win->widget), win->web);
+  nameForScreenReaders(win->widget, win->web, id == Window::kPanel);
   if (gtk_widget_get_visible(win->widget)) gtk_widget_show(win->web);
   load(win->web, win->url);
 }
