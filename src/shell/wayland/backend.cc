@@ -1,5 +1,6 @@
 #include "shell/wayland/backend.h"
 
+#include <X11/keysym.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -10,6 +11,9 @@
 #include <thread>
 
 #include "shell/command_line.h"
+#include "shell/gnome/keys.h"
+#include "shell/gnome/portal.h"
+#include "shell/gnome/remote_keys.h"
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
@@ -93,9 +97,12 @@ class DataControlClipboard : public platform::Clipboard {
 };
 
 // The compositor runs our command line when a chord it bound goes down.
+// KDE binds no command for a program and offers it no virtual keyboard:
+// there the desktop portal binds the hotkeys and types the paste chord.
 class CompositorKeys : public platform::Keys {
  public:
   bool registerHotkey(int32_t id, const platform::Accelerator& accelerator) override {
+    if (portal_) return portal_->registerHotkey(id, accelerator);
     std::vector<std::string> command = shell::argumentsFor(id);
     if (command.empty()) return false;
     command.insert(command.begin(), programPath);
@@ -118,6 +125,7 @@ class CompositorKeys : public platform::Keys {
   }
 
   void unregisterHotkey(int32_t id) override {
+    if (portal_) return portal_->unregisterHotkey(id);
     if (desktop == Desktop::kSway) swayUnbindHotkey(swaySocket, id);
     auto found = hyprland_.find(id);
     if (found == hyprland_.end()) return;
@@ -135,26 +143,36 @@ class CompositorKeys : public platform::Keys {
   void sendPaste() override {
     int64_t before = clipboardSends();
     bool typed = false;
+    Accelerator chord;
     platform::sync([&] {
-      Accelerator chord;
       // The primary selection is not written on Wayland: an application
       // that pastes with Shift+Insert gets Ctrl+Shift+V.
       terminals::Chord wanted =
           terminals::pasteChord({activeAppId()}, terminals::choicesInFile(chordsFile));
-      chord.keysym = 'v';
+      chord.keysym = XK_v;
       chord.modifiers.control = true;
       chord.modifiers.shift = wanted != terminals::Chord::kControlV;
-      typed = typeChord(chord);
+      if (keyboard_) typed = typeChord(chord);
     });
+    // The portal may ask the user first: never on the main thread.
+    if (!keyboard_ && portal_ && !platform::mainThread().isMainThread() &&
+        gnome::openKeySession()) {
+      std::vector<uint32_t> held = {XK_Control_L};
+      if (chord.modifiers.shift) held.push_back(XK_Shift_L);
+      typed = gnome::pressChord(held, chord.keysym);
+    }
     if (!typed || platform::mainThread().isMainThread()) return;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (clipboardSends() <= before && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
-  bool canSendKeys(bool) override { return keyboard_; }
+  bool canSendKeys(bool prompt) override {
+    return keyboard_ || (portal_ && portal_->canSendKeys(prompt));
+  }
 
   bool keyboard_ = false;
+  platform::Keys* portal_ = nullptr;  // on KDE
   std::string chordsFile;  // the user's paste chords by application
 
  private:
@@ -206,6 +224,11 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
   auto* keys = new CompositorKeys;
   keys->chordsFile = dataFolder + "/paste-keys.json";
   keys->keyboard_ = startKeyboard();
+  if (desktop == Desktop::kKDE && !keys->keyboard_) {
+    // The portal files what it grants under our desktop entry's name.
+    gnome::portal::registerAs("vantory");
+    keys->portal_ = gnome::newKeys(dataFolder + "/portal-token");
+  }
   static platform::Backend backend = {
       new WaylandMain(desktop::newMainThread()),
       new DataControlClipboard,
