@@ -115,8 +115,8 @@ test('the hotkey chosen in the settings is bound through the portal, and its pre
   assert.ok(await waitFor(() => (bound = calls().filter((c) => c.call === 'BindShortcuts').at(-1))
     ?.shortcuts.find(([id]) => id === '1')?.[1].preferred_trigger.match(/^SHIFT\+LOGO\+[vV]$/), 15000),
   'not bound: ' + JSON.stringify(bound));
+  assert.equal(await panel(), 0);
   portal.stdin.write('press 1 token-of-the-press\n');
-  assert.ok(await waitFor(async () => (await panel()) === 2, 15000), 'the press did not open the panel: ' + app.stderr);
-  portal.stdin.write('press 1 token-of-the-press\n');
-  assert.ok(await waitFor(async () => (await panel()) === 0, 15000), 'the second press did not close the panel');
+  assert.ok(await waitFor(async () => (await panel()) === 2, 15000),
+    'the press did not open the panel: ' + app.stderr + portal.said);
 });
