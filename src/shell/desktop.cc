@@ -17,8 +17,10 @@ namespace {
 using ChooseFn = bool (*)(const char* program, const char* dataFolder);
 using NameFn = const char* (*)();
 using ClaimFn = bool (*)(const char* dataFolder, int32_t hotkey, bool settings);
+using AbilitiesFn = void (*)(Abilities* out);
 ClaimFn claim = nullptr;
 NameFn nameFn = nullptr;
+AbilitiesFn abilitiesFn = nullptr;
 
 bool set(const char* name) {
   const char* value = std::getenv(name);
@@ -42,15 +44,26 @@ bool choose(const StartUp& startUp) {
   auto start = module ? reinterpret_cast<ChooseFn>(dlsym(module, "vantoryDesktopChoose")) : nullptr;
   claim = module ? reinterpret_cast<ClaimFn>(dlsym(module, "vantoryDesktopClaimInstance")) : nullptr;
   nameFn = module ? reinterpret_cast<NameFn>(dlsym(module, "vantoryDesktopName")) : nullptr;
-  if (!start || !claim || !nameFn) {
+  abilitiesFn =
+      module ? reinterpret_cast<AbilitiesFn>(dlsym(module, "vantoryDesktopAbilities")) : nullptr;
+  if (!start || !claim || !nameFn || !abilitiesFn) {
     std::fprintf(stderr, "Vantory: the desktop module could not be loaded; running without the desktop.%s\n",
                  errors.c_str());
+    abilitiesFn = nullptr;
     return false;
   }
-  return start(startUp.program.c_str(), startUp.dataFolder.c_str());
+  if (start(startUp.program.c_str(), startUp.dataFolder.c_str())) return true;
+  abilitiesFn = nullptr;
+  return false;
 }
 
 std::string name() { return nameFn ? nameFn() : nameOf(Kind::kSimulated); }
+
+Abilities abilities() {
+  Abilities out;
+  if (abilitiesFn) abilitiesFn(&out);
+  return out;
+}
 
 bool claimInstance(const std::string& dataFolder, const shell::Request& request) {
   return !claim || claim(dataFolder.c_str(), shell::hotkeyOf(request),

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "bridge.h"
 #include "shell/command_line.h"
 #include "shell/gnome/keys.h"
 #include "shell/gnome/portal.h"
@@ -31,6 +32,7 @@ namespace {
 std::string programPath;
 Desktop desktop = Desktop::kOther;
 std::string swaySocket;
+bool virtualKeyboard = false;  // the compositor gave us one to paste with
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -210,6 +212,21 @@ bool offersDataControl() {
   return false;
 }
 
+desktop::Abilities abilities() {
+  desktop::Abilities out;
+  out.watching = "dataControl";
+  if (desktop == Desktop::kSway) {
+    out.hotkey = "bindSway";
+  } else if (desktop == Desktop::kHyprland) {
+    out.hotkey = "bindHyprland";
+  } else {
+    out.hotkey = "bindCommand";
+    out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
+  }
+  out.paste = virtualKeyboard ? "virtualKeyboard" : "pressCtrlV";
+  return out;
+}
+
 bool chooseBackend(const std::string& program, const std::string& dataFolder) {
   gdk_set_allowed_backends("wayland");
   if (!gtk_init_check(nullptr, nullptr)) return false;
@@ -223,7 +240,7 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
   watchToplevels();
   auto* keys = new CompositorKeys;
   keys->chordsFile = dataFolder + "/paste-keys.json";
-  keys->keyboard_ = startKeyboard();
+  keys->keyboard_ = virtualKeyboard = startKeyboard();
   if (desktop == Desktop::kKDE && !keys->keyboard_) {
     // The portal files what it grants under our desktop entry's name.
     gnome::portal::registerAs("vantory");

@@ -7,6 +7,8 @@
 #pragma once
 #include <string>
 
+#include "shell/desktop.h"
+
 namespace wayland {
 
 // Whether the compositor on our connection offers a data-control manager.
@@ -14,5 +16,9 @@ bool offersDataControl();
 // Starts GTK on Wayland and makes the backend the one in use; false when
 // GTK cannot start there.
 bool chooseBackend(const std::string& program, const std::string& dataFolder);
+// Any thread: what works here (desktop.h): data control watches; sway and
+// Hyprland bind our hotkeys, elsewhere the user binds our command line;
+// the virtual keyboard pastes where the compositor offers one.
+desktop::Abilities abilities();
 
 }  // namespace wayland
