@@ -4,7 +4,7 @@
 // virtual keyboard, so hotkeys and the paste chord go through the desktop
 // portal, here the tests' stand-in on the session bus; the keys it is sent
 // are typed into KWin through the tests' own keyboard, so the paste really
-// arrives.
+// arrives. Without the portal, the settings say what to bind by hand.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -107,6 +107,7 @@ test('--toggle then Enter pastes into the window in front through the portal, as
   assert.deepEqual(calls()[0], { interface: 'Registry', call: 'Register', app_id: 'vantory' });
   const asked = calls().filter((c) => c.call === 'Start');
   assert.deepEqual(asked, [{ interface: 'RemoteDesktop', call: 'Start', asked: true, granted: true }]);
+  assert.equal((await api(app, 'state')).state.abilities.paste, 'portal');
 });
 
 test('the hotkey chosen in the settings is bound through the portal, and its press opens the panel', async () => {
@@ -119,4 +120,19 @@ test('the hotkey chosen in the settings is bound through the portal, and its pre
   portal.stdin.write('press 1 token-of-the-press\n');
   assert.ok(await waitFor(async () => (await panel()) === 2, 15000),
     'the press did not open the panel: ' + app.stderr + portal.said);
+  assert.deepEqual((await api(app, 'state')).state.abilities,
+    { watching: 'dataControl', hotkey: 'portal', paste: 'portal' });
+});
+
+test('without the shortcuts portal, the settings say the command to bind in KDE\'s settings', async () => {
+  portal.kill();
+  await portal.exited;
+  const older = session.spawn('/usr/bin/python3', [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')),
+    'grant', 'GlobalShortcuts']);
+  assert.ok(await older.waitLine((l) => l.includes('"ready"'), 30000), 'no portal: ' + older.said);
+  assert.equal((await api(app, 'set', { key: 'hotkey', value: 'opt_cmd_v' })).ok, true);
+  let abilities;
+  assert.ok(await waitFor(async () => (abilities = (await api(app, 'state')).state.abilities).hotkey === 'bindKDE', 15000),
+    JSON.stringify(abilities));
+  assert.equal(abilities.command, `${program} --toggle`);
 });

@@ -12,6 +12,7 @@
 
 #include "bridge.h"
 #include "shell/command_line.h"
+#include "shell/gnome/global_shortcuts.h"
 #include "shell/gnome/keys.h"
 #include "shell/gnome/portal.h"
 #include "shell/gnome/remote_keys.h"
@@ -33,6 +34,7 @@ std::string programPath;
 Desktop desktop = Desktop::kOther;
 std::string swaySocket;
 bool virtualKeyboard = false;  // the compositor gave us one to paste with
+bool portalKeys = false;  // on KDE, the desktop portal binds and types our keys
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -219,11 +221,21 @@ desktop::Abilities abilities() {
     out.hotkey = "bindSway";
   } else if (desktop == Desktop::kHyprland) {
     out.hotkey = "bindHyprland";
+  } else if (desktop == Desktop::kKDE && portalKeys) {
+    // Until the portal has bound them (or where it cannot), the user binds
+    // the command in KDE's own shortcut settings.
+    out.hotkey = gnome::shortcutsBound() ? "portal" : "bindKDE";
   } else {
     out.hotkey = "bindCommand";
-    out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
   }
+  if (out.hotkey == "bindCommand" || out.hotkey == "bindKDE")
+    out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
   out.paste = virtualKeyboard ? "virtualKeyboard" : "pressCtrlV";
+  if (!virtualKeyboard && portalKeys) {
+    gnome::KeyAccess access = gnome::keyAccess();
+    if (access == gnome::KeyAccess::kAllowed) out.paste = "portal";
+    if (access == gnome::KeyAccess::kUnasked) out.paste = "askedOnce";
+  }
   return out;
 }
 
@@ -245,6 +257,7 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
     // The portal files what it grants under our desktop entry's name.
     gnome::portal::registerAs("vantory");
     keys->portal_ = gnome::newKeys(dataFolder + "/portal-token");
+    portalKeys = true;
   }
   static platform::Backend backend = {
       new WaylandMain(desktop::newMainThread()),
