@@ -108,6 +108,15 @@ TEST_F(HotkeysTest, WaylandOffersNoDoubleTap) {
     EXPECT_EQ(shortcuts(state).size(), wayland ? 9u : 13u);
     EXPECT_TRUE(isShortcutCode("dbl_ctrl"));
   }
+  // A double tap chosen under X11 stands for the desktop's default, which
+  // is the Linux one.
+  EXPECT_EQ(settingsFor("wayland").Hotkey, settingsFor("linux").Hotkey);
+  EXPECT_EQ(settingsFor("wayland").Excluded.size(), settingsFor("linux").Excluded.size());
+  choose("dbl_ctrl");
+  EXPECT_TRUE(applyHotkeys(state));
+  sim::drainMainQueue();
+  EXPECT_EQ(registered(), (Table{{1, {9, 3}}, {2, {9, 9}}}));
+  EXPECT_EQ(sim::doubleTapMods(), 0);
 }
 
 TEST_F(HotkeysTest, LaterApplyReplacesEarlierRegistrations) {

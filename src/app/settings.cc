@@ -287,7 +287,9 @@ Settings::Settings() {
 
 Settings settingsFor(const std::string& desktop) {
   Settings s;
-  if (desktop != "linux") return s;
+  // Wayland is a Linux desktop too: the Mac's backtick would take a key
+  // from every program there, and its password managers are not there.
+  if (desktop != "linux" && desktop != "wayland") return s;
   // A shortcut no program types; the backtick key alone stays a choice.
   s.Hotkey = "shift_cmd_v";
   // Password managers by their desktop ids, and by their window classes

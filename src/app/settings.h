@@ -52,7 +52,7 @@ struct Settings {
   std::string AIModel;
 };
 
-// A new record for the desktop that runs ("mac" or "linux"): the table's
+// A new record for the desktop that runs ("mac", "linux", "wayland"): the table's
 // defaults, with the history shortcut and the excluded password managers
 // of a Linux desktop there.
 Settings settingsFor(const std::string& desktop);
