@@ -25,6 +25,7 @@ DEB_PACKAGES = build-essential binutils dpkg-dev cmake ninja-build pkg-config cc
   xvfb openbox dbus dbus-daemon libglib2.0-bin x11-utils xclip xdotool xterm stterm \
   sway xwayland wl-clipboard libwayland-dev libxkbcommon-dev libgtk-layer-shell-dev wayland-protocols \
   mutter gnome-settings-daemon-common python3-gi \
+  kwin-wayland qtwayland5 plasma-wayland-protocols \
   clang libclang-rt-14-dev
 
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)

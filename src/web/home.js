@@ -55,7 +55,7 @@ function abilityLines() {
       if (!text) continue;
       const line = el('p', 'hint', text);
       line.dataset.ability = kind;
-      if (kind === 'hotkey' && said[kind] === 'bindCommand' && said.command) {
+      if (kind === 'hotkey' && said.command) {
         line.append(' ', el('code', 'command', said.command));
         line.append(el('span', '', ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.'));
       }

@@ -421,6 +421,15 @@ test('lines on what works on this desktop, and the command to bind', async () =>
       'Hotkeys: this desktop binds none for Vantory. In its keyboard settings, bind a shortcut to this command: '
         + command + ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.',
       'Paste: press Ctrl+V yourself.']],
+    [{ watching: 'dataControl', hotkey: 'bindKDE', paste: 'askedOnce', command }, [
+      'Clipboard: watched through data control, so every copy is kept.',
+      'Hotkeys: the desktop has not bound them. In System Settings › Shortcuts, choose Add New › Command or Script and give it this command: '
+        + command + ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.',
+      'Paste: the first paste asks you once to let Vantory type the paste keys.']],
+    [{ watching: 'dataControl', hotkey: 'portal', paste: 'portal' }, [
+      'Clipboard: watched through data control, so every copy is kept.',
+      'Hotkeys: bound by the desktop through its shortcuts portal.',
+      'Paste: typed for you through the desktop\'s remote control portal.']],
     // A word this page does not know says nothing rather than something wrong.
     [{ watching: 'somethingNew', hotkey: 'bindHyprland' }, ['Hotkeys: bound in Hyprland.']],
   ];

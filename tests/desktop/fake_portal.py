@@ -26,6 +26,10 @@ XML = '''
   <property name="AvailableDeviceTypes" type="u" access="read"/>
   <property name="version" type="u" access="read"/>
  </interface>
+ <interface name="org.freedesktop.host.portal.Registry">
+  <method name="Register"><arg type="s" direction="in"/><arg type="a{sv}" direction="in"/></method>
+  <property name="version" type="u" access="read"/>
+ </interface>
  <interface name="org.freedesktop.portal.GlobalShortcuts">
   <method name="CreateSession"><arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
   <method name="BindShortcuts"><arg type="o" direction="in"/><arg type="a(sa{sv})" direction="in"/><arg type="s" direction="in"/><arg type="a{sv}" direction="in"/><arg type="o" direction="out"/></method>
@@ -71,7 +75,10 @@ def call(conn, sender, path, interface, method, params, invocation):
     if interface.rsplit('.', 1)[1] in WITHOUT:
         invocation.return_dbus_error('org.freedesktop.DBus.Error.UnknownMethod', 'no such interface')
         return
-    if method == 'CreateSession':
+    if method == 'Register':
+        say(interface=short, call='Register', app_id=args[0])
+        invocation.return_value(None)
+    elif method == 'CreateSession':
         options = args[0]
         handle = '/org/freedesktop/portal/desktop/session/%s/%s' % (
             sender[1:].replace('.', '_'), options['session_handle_token'])

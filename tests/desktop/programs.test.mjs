@@ -14,6 +14,7 @@ const STARTS = [
   /\b(?:run|spawnInSession|launch|spawn|spawnSync|execFile|execFileSync)\(\s*(?:session,\s*)?'([^'/$][^']*)'/g,
   /\bexecutablePath:\s*'([^']+)'/g,
   /\blauncher:\s*\[\s*'([^']+)'/g,
+  /\binstall\(\s*'(\/usr\/bin\/[^']+)'/g,  // a copy run in a test session
 ];
 
 function testFiles(dir) {
@@ -81,7 +82,8 @@ function everywhere(packages) {
 test('every program the tests start comes from a package the Makefile installs', () => {
   const packages = makefilePackages();
   const started = programsStarted();
-  assert.ok(started.has('xdotool') && started.has('Xvfb'), [...started.keys()].join(' '));
+  assert.ok(started.has('xdotool') && started.has('Xvfb') && started.has('/usr/bin/kwin_wayland'),
+    [...started.keys()].join(' '));
   const owners = packagesOf([...started.keys()]);
   const base = everywhere([...new Set(owners.values())]);
   const wrong = [];

@@ -6,11 +6,11 @@
 // that user can reach them. Everything a session starts is ended by pid in
 // stop(), and also when the test process ends.
 import { spawn, execFileSync } from 'node:child_process';
-import { chmodSync, chownSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync,
+import { chmodSync, chownSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync,
   rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
-import { root, waitFor } from '../lib.mjs';
+import { api, root, start, waitFor } from '../lib.mjs';
 
 const testUser = 'vantory-wl';
 const children = new Set();
@@ -141,6 +141,43 @@ export async function openSession(name) {
     throw e;
   }
   return session;
+}
+
+// Runs the built program in the session, in the background, with its
+// modules and icons copied where the session's user reaches them and that
+// user's own data folder (which the starts a desktop runs for hotkeys find
+// too). Resolves { app, program } once a copy made with wl-copy becomes a
+// card; `env` is added to the session's environment.
+export async function startProgram(session, env = {}) {
+  const program = session.install(join(root, 'build', 'vantory'));
+  for (const module of ['vantory-desktop.so', 'vantory-pictures.so'])
+    session.install(join(root, 'build', module));
+  cpSync(join(root, 'build', 'share'), join(session.dir, 'bin', 'share'), { recursive: true });
+  const own = { VYR_DATA_DIR: undefined, XDG_DATA_HOME: undefined, XDG_CONFIG_HOME: undefined };
+  const app = await start({
+    binary: program,
+    args: ['--background'],
+    env: { ...session.env, ...own, ...env },
+    ...(session.user ? { user: session.user.uid } : {}),
+  });
+  if (!app.addr) {
+    await app.stop();
+    throw new Error('the program did not start: ' + app.stderr);
+  }
+  // Copies count once the program watches the clipboard.
+  for (let i = 0; ; i++) {
+    await session.run('wl-copy', [`probe ${i}`]);
+    const probed = await waitFor(async () =>
+      (await api(app, 'list', {})).items.find((c) => c.preview === `probe ${i}`), 1000);
+    if (probed) {
+      await api(app, 'do', { what: 'delete', id: probed.id });
+      return { app, program };
+    }
+    if (i >= 20) {
+      await app.stop();
+      throw new Error('the program does not capture copies: ' + app.stderr);
+    }
+  }
 }
 
 // Starts the session; opts.layout and opts.variant name the keyboard's,

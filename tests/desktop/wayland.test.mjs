@@ -6,10 +6,10 @@
 // command line and the hotkey open the panel, Enter picks a card.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { api, root, start, waitFor } from '../lib.mjs';
-import { startWayland } from './wayland.mjs';
+import { api, root, waitFor } from '../lib.mjs';
+import { startProgram, startWayland } from './wayland.mjs';
 
 // A 1x1 PNG.
 const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
@@ -254,30 +254,7 @@ describe('the program on sway', () => {
     await ask({ unbindAll: true }, 'unbound');
     probe.kill();
     await probe.exited;
-    program = session.install(join(root, 'build', 'vantory'));
-    for (const module of ['vantory-desktop.so', 'vantory-pictures.so'])
-      session.install(join(root, 'build', module));
-    cpSync(join(root, 'build', 'share'), join(session.dir, 'bin', 'share'), { recursive: true });
-    // The data folder is the session user's own, which the starts that
-    // sway runs for hotkeys find too.
-    const own = { VYR_DATA_DIR: undefined, XDG_DATA_HOME: undefined, XDG_CONFIG_HOME: undefined };
-    app = await start({
-      binary: program,
-      args: ['--background'],
-      env: { ...session.env, ...own },
-      ...(session.user ? { user: session.user.uid } : {}),
-    });
-    assert.ok(app.addr, 'the program did not start: ' + app.stderr);
-    // Copies count once the program watches the clipboard.
-    for (let i = 0; ; i++) {
-      await session.run('wl-copy', [`probe ${i}`]);
-      const probed = await waitFor(async () => (await cards()).find((c) => c.preview === `probe ${i}`), 1000);
-      if (probed) {
-        await api(app, 'do', { what: 'delete', id: probed.id });
-        break;
-      }
-      assert.ok(i < 20, 'the program does not capture copies: ' + app.stderr);
-    }
+    ({ app, program } = await startProgram(session));
   });
   after(async () => {
     await app?.stop();

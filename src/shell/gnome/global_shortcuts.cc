@@ -1,5 +1,7 @@
 #include "shell/gnome/global_shortcuts.h"
 
+#include <atomic>
+
 #include "shell/gnome/portal.h"
 #include "shell/gnome/shortcut_names.h"
 
@@ -12,6 +14,7 @@ const int kAskMs = 120 * 1000;  // the user's answer to the desktop's dialog
 const int kAnswerMs = 10 * 1000;
 
 std::string session;  // while one is open, under the portal's lock
+std::atomic<bool> bound{false};
 std::function<void(const std::string&, const std::string&)> listener;
 
 void activated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -40,15 +43,19 @@ bool globalShortcutsOffered() {
       bus, portal::kName, portal::kPath, "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
       kAnswerMs, nullptr, nullptr);
-  if (!version) return false;
+  if (!version) {
+    bound = false;  // whatever it bound went with it
+    return false;
+  }
   g_variant_unref(version);
   return true;
 }
 
 bool bindShortcuts(const std::vector<Shortcut>& shortcuts) {
   std::lock_guard<std::mutex> lock(portal::lock());
+  bound = false;
   if (session.empty() && !openSession()) return false;
-  portal::Answer bound = portal::call(kInterface, "BindShortcuts", [&](const std::string& token) {
+  portal::Answer answer = portal::call(kInterface, "BindShortcuts", [&](const std::string& token) {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(sa{sv})"));
     for (const Shortcut& s : shortcuts) {
@@ -67,9 +74,12 @@ bool bindShortcuts(const std::vector<Shortcut>& shortcuts) {
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     return g_variant_new("(oa(sa{sv})sa{sv})", session.c_str(), &list, "", &options);
   }, kAskMs);
-  if (bound.results) g_variant_unref(bound.results);
-  return bound.answered && bound.response == 0;
+  if (answer.results) g_variant_unref(answer.results);
+  bound = answer.answered && answer.response == 0;
+  return bound;
 }
+
+bool shortcutsBound() { return bound; }
 
 void onShortcutPressed(
     std::function<void(const std::string& id, const std::string& token)> pressed) {

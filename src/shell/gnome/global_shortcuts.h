@@ -24,6 +24,9 @@ bool globalShortcutsOffered();
 // bound before (the session is made on first use). False when the portal
 // is absent or the user refused.
 bool bindShortcuts(const std::vector<Shortcut>& shortcuts);
+// Any thread: whether the portal binds our shortcuts: the last binding
+// went through, and the portal was there when last looked for.
+bool shortcutsBound();
 // Main thread, once: `pressed` hears, on the main thread, of each press
 // of a bound shortcut, with its id and the activation token (empty when
 // the desktop gave none).

@@ -12,6 +12,7 @@ namespace {
 GMainContext* context = nullptr;
 GDBusConnection* connection = nullptr;
 std::atomic<unsigned> tokens{0};
+std::string appId;
 
 // The request object's path the portal will use for a token: the unique
 // name without its colon, dots as underscores.
@@ -59,6 +60,8 @@ std::mutex& lock() {
   return mu;
 }
 
+void registerAs(const std::string& id) { appId = id; }
+
 GDBusConnection* bus() {
   static std::mutex making;
   std::lock_guard<std::mutex> made(making);
@@ -76,6 +79,12 @@ GDBusConnection* bus() {
     g_free(address);
     return made;
   });
+  // Sent first, without waiting: the bus keeps a connection's messages in
+  // order, so the portal hears the name before any request.
+  if (connection && !appId.empty())
+    g_dbus_connection_call(connection, kName, kPath, "org.freedesktop.host.portal.Registry",
+                           "Register", g_variant_new("(sa{sv})", appId.c_str(), nullptr), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   return connection;
 }
 

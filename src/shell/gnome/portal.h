@@ -17,6 +17,13 @@ namespace gnome::portal {
 extern const char* const kName;  // org.freedesktop.portal.Desktop
 extern const char* const kPath;  // /org/freedesktop/portal/desktop
 
+// Names this program to the portal as the application of the desktop
+// entry `appId` (its name without ".desktop"), so that what the desktop
+// shows and keeps (bound shortcuts, a granted keyboard) is filed under it.
+// Before the first use of bus(); a portal too old to know host
+// applications' names ignores it.
+void registerAs(const std::string& appId);
+
 // Held while talking, by whatever talks.
 std::mutex& lock();
 // The connection, made on first use; null without a session bus. Its

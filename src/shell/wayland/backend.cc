@@ -1,5 +1,6 @@
 #include "shell/wayland/backend.h"
 
+#include <X11/keysym.h>
 #include <gtk/gtk.h>
 
 #include <atomic>
@@ -12,6 +13,10 @@
 
 #include "bridge.h"
 #include "shell/command_line.h"
+#include "shell/gnome/global_shortcuts.h"
+#include "shell/gnome/keys.h"
+#include "shell/gnome/portal.h"
+#include "shell/gnome/remote_keys.h"
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
@@ -32,6 +37,7 @@ std::string swaySocket;
 bool virtualKeyboard = false;  // the compositor gave us one to paste with
 // The history shortcut chosen is bound by the user's sway configuration.
 std::atomic<bool> historyTaken{false};
+bool portalKeys = false;  // on KDE, the desktop portal binds and types our keys
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -98,9 +104,12 @@ class DataControlClipboard : public platform::Clipboard {
 };
 
 // The compositor runs our command line when a chord it bound goes down.
+// KDE binds no command for a program and offers it no virtual keyboard:
+// there the desktop portal binds the hotkeys and types the paste chord.
 class CompositorKeys : public platform::Keys {
  public:
   bool registerHotkey(int32_t id, const platform::Accelerator& accelerator) override {
+    if (portal_) return portal_->registerHotkey(id, accelerator);
     std::vector<std::string> command = shell::argumentsFor(id);
     if (command.empty()) return false;
     command.insert(command.begin(), programPath);
@@ -125,6 +134,7 @@ class CompositorKeys : public platform::Keys {
   }
 
   void unregisterHotkey(int32_t id) override {
+    if (portal_) return portal_->unregisterHotkey(id);
     if (desktop == Desktop::kSway) swayUnbindHotkey(swaySocket, id);
     auto found = hyprland_.find(id);
     if (found == hyprland_.end()) return;
@@ -142,26 +152,36 @@ class CompositorKeys : public platform::Keys {
   void sendPaste() override {
     int64_t before = clipboardSends();
     bool typed = false;
+    Accelerator chord;
     platform::sync([&] {
-      Accelerator chord;
       // The primary selection is not written on Wayland: an application
       // that pastes with Shift+Insert gets Ctrl+Shift+V.
       terminals::Chord wanted =
           terminals::pasteChord({activeAppId()}, terminals::choicesInFile(chordsFile));
-      chord.keysym = 'v';
+      chord.keysym = XK_v;
       chord.modifiers.control = true;
       chord.modifiers.shift = wanted != terminals::Chord::kControlV;
-      typed = typeChord(chord);
+      if (keyboard_) typed = typeChord(chord);
     });
+    // The portal may ask the user first: never on the main thread.
+    if (!keyboard_ && portal_ && !platform::mainThread().isMainThread() &&
+        gnome::openKeySession()) {
+      std::vector<uint32_t> held = {XK_Control_L};
+      if (chord.modifiers.shift) held.push_back(XK_Shift_L);
+      typed = gnome::pressChord(held, chord.keysym);
+    }
     if (!typed || platform::mainThread().isMainThread()) return;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (clipboardSends() <= before && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
-  bool canSendKeys(bool) override { return keyboard_; }
+  bool canSendKeys(bool prompt) override {
+    return keyboard_ || (portal_ && portal_->canSendKeys(prompt));
+  }
 
   bool keyboard_ = false;
+  platform::Keys* portal_ = nullptr;  // on KDE
   std::string chordsFile;  // the user's paste chords by application
 
  private:
@@ -221,11 +241,21 @@ desktop::Abilities abilities() {
     out.hotkey = historyTaken ? "swayConfig" : "bindSway";
   } else if (desktop == Desktop::kHyprland) {
     out.hotkey = "bindHyprland";
+  } else if (desktop == Desktop::kKDE && portalKeys) {
+    // Until the portal has bound them (or where it cannot), the user binds
+    // the command in KDE's own shortcut settings.
+    out.hotkey = gnome::shortcutsBound() ? "portal" : "bindKDE";
   } else {
     out.hotkey = "bindCommand";
-    out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
   }
+  if (out.hotkey == "bindCommand" || out.hotkey == "bindKDE")
+    out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
   out.paste = virtualKeyboard ? "virtualKeyboard" : "pressCtrlV";
+  if (!virtualKeyboard && portalKeys) {
+    gnome::KeyAccess access = gnome::keyAccess();
+    if (access == gnome::KeyAccess::kAllowed) out.paste = "portal";
+    if (access == gnome::KeyAccess::kUnasked) out.paste = "askedOnce";
+  }
   return out;
 }
 
@@ -243,6 +273,12 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
   auto* keys = new CompositorKeys;
   keys->chordsFile = dataFolder + "/paste-keys.json";
   keys->keyboard_ = virtualKeyboard = startKeyboard();
+  if (desktop == Desktop::kKDE && !keys->keyboard_) {
+    // The portal files what it grants under our desktop entry's name.
+    gnome::portal::registerAs("vantory");
+    keys->portal_ = gnome::newKeys(dataFolder + "/portal-token");
+    portalKeys = true;
+  }
   static platform::Backend backend = {
       new WaylandMain(desktop::newMainThread()),
       new DataControlClipboard,

@@ -17,8 +17,9 @@ bool offersDataControl();
 // GTK cannot start there.
 bool chooseBackend(const std::string& program, const std::string& dataFolder);
 // Any thread: what works here (desktop.h): data control watches; sway and
-// Hyprland bind our hotkeys, elsewhere the user binds our command line;
-// the virtual keyboard pastes where the compositor offers one.
+// Hyprland bind our hotkeys, on KDE the desktop portal does, elsewhere the
+// user binds our command line; the virtual keyboard pastes where the
+// compositor offers one, on KDE the portal types the chord once allowed.
 desktop::Abilities abilities();
 
 }  // namespace wayland
