@@ -136,13 +136,13 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   around.waylandDisplay = wayland && *wayland && wayland::connect();
   around.dataControl = around.waylandDisplay && wayland::offersDataControl();
-  // Asked only when Wayland will not serve: it may start Xwayland.
+  // Asked only when data control will not serve: it may start Xwayland.
   around.x11Display = !(around.waylandDisplay && around.dataControl) && displayAnswers();
   chosen = desktop::kindFor(around);
   if (chosen == desktop::Kind::kWayland) {
     mainThread = std::this_thread::get_id();
-    if (wayland::chooseBackend(program, dataFolder)) return true;
-    around.dataControl = false;
+    if (wayland::chooseBackend(program, dataFolder, !around.dataControl)) return true;
+    around.waylandDisplay = around.dataControl = false;
     around.x11Display = displayAnswers();
     chosen = desktop::kindFor(around);
   }

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "shell/command_line.h"
+#include "shell/gnome/keys.h"
+#include "shell/gnome/xclipboard.h"
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
@@ -27,6 +29,7 @@ namespace {
 std::string programPath;
 Desktop desktop = Desktop::kOther;
 std::string swaySocket;
+bool xwaylandClipboard = false;  // the clipboard goes through Xwayland
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -65,8 +68,10 @@ class WaylandMain : public platform::MainThread {
   void post(std::function<void()> work) override { loop_->post(std::move(work)); }
   void run() override { loop_->run(); }
   // The keys the compositor bound for us go with us.
+  // What we own of Xwayland's clipboard goes to a clipboard manager.
   void quit() override {
     if (!swaySocket.empty()) swayUnbindAll(swaySocket);
+    if (xwaylandClipboard) gnome::handOverXwaylandClipboard();
     std::fflush(nullptr);
     std::_Exit(0);
   }
@@ -192,9 +197,18 @@ bool offersDataControl() {
   return false;
 }
 
-bool chooseBackend(const std::string& program, const std::string& dataFolder) {
+bool chooseBackend(const std::string& program, const std::string& dataFolder, bool throughXwayland) {
+  // Xwayland first: without its clipboard the X11 backend may still serve.
+  platform::Clipboard* clipboard = nullptr;
+  if (throughXwayland) {
+    clipboard = gnome::newXwaylandClipboard();
+    if (clipboard == nullptr) return false;
+  } else {
+    clipboard = new DataControlClipboard;
+  }
   gdk_set_allowed_backends("wayland");
   if (!gtk_init_check(nullptr, nullptr)) return false;
+  xwaylandClipboard = throughXwayland;
   g_set_application_name("Vantory");
   g_set_prgname("vantory");
   programPath = program;
@@ -203,12 +217,20 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
                       globalNames());
   if (desktop == Desktop::kSway) swaySocket = env("SWAYSOCK");
   watchToplevels();
-  auto* keys = new CompositorKeys;
-  keys->chordsFile = dataFolder + "/paste-keys.json";
-  keys->keyboard_ = startKeyboard();
+  platform::Keys* keys = nullptr;
+  if (desktop == Desktop::kGNOME) {
+    // GNOME binds no keys for a client and takes no virtual keyboard: the
+    // desktop portals (or GNOME's own keybinding) do.
+    keys = gnome::newKeys(dataFolder + "/portal-token");
+  } else {
+    auto* compositorKeys = new CompositorKeys;
+    compositorKeys->chordsFile = dataFolder + "/paste-keys.json";
+    compositorKeys->keyboard_ = startKeyboard();
+    keys = compositorKeys;
+  }
   static platform::Backend backend = {
       new WaylandMain(desktop::newMainThread()),
-      new DataControlClipboard,
+      clipboard,
       desktop::newWindows(dataFolder + "/window-places.json"),
       desktop::newTray(desktop::iconFolderOf(program)),
       keys,
