@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   state.waylandBackend = desktop::name() == "wayland";
   if (state.desktopBackend && !desktop::claimInstance(startUp.dataFolder, request)) return 0;
   state.appIcon = shell::applicationIconPNG;
+  if (state.desktopBackend) state.gnomeShortcut = desktop::changeGnomeShortcut;
 
   bool running = false;
   std::string err = app::initData(state, &running);

@@ -56,6 +56,9 @@ struct State {
   // empty when there is none; unset, no icons.
   std::function<std::string(const std::string& id)> appIcon;
   bool waylandBackend = false;  // and on Wayland rather than X11
+  // Any thread: adds (true) or removes GNOME's own keybinding for the
+  // panel's hotkey; false when it cannot. Unset: there is none.
+  std::function<bool(bool add)> gnomeShortcut;
   std::unique_ptr<store::Store> history;
 };
 

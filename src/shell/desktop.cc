@@ -17,8 +17,10 @@ namespace {
 using ChooseFn = bool (*)(const char* program, const char* dataFolder);
 using NameFn = const char* (*)();
 using ClaimFn = bool (*)(const char* dataFolder, int32_t hotkey, bool settings);
+using ShortcutFn = bool (*)(bool add);
 ClaimFn claim = nullptr;
 NameFn nameFn = nullptr;
+ShortcutFn shortcutFn = nullptr;
 
 bool set(const char* name) {
   const char* value = std::getenv(name);
@@ -42,7 +44,9 @@ bool choose(const StartUp& startUp) {
   auto start = module ? reinterpret_cast<ChooseFn>(dlsym(module, "vantoryDesktopChoose")) : nullptr;
   claim = module ? reinterpret_cast<ClaimFn>(dlsym(module, "vantoryDesktopClaimInstance")) : nullptr;
   nameFn = module ? reinterpret_cast<NameFn>(dlsym(module, "vantoryDesktopName")) : nullptr;
-  if (!start || !claim || !nameFn) {
+  shortcutFn =
+      module ? reinterpret_cast<ShortcutFn>(dlsym(module, "vantoryDesktopGnomeShortcut")) : nullptr;
+  if (!start || !claim || !nameFn || !shortcutFn) {
     std::fprintf(stderr, "Vantory: the desktop module could not be loaded; running without the desktop.%s\n",
                  errors.c_str());
     return false;
@@ -51,6 +55,8 @@ bool choose(const StartUp& startUp) {
 }
 
 std::string name() { return nameFn ? nameFn() : nameOf(Kind::kSimulated); }
+
+bool changeGnomeShortcut(bool add) { return shortcutFn && shortcutFn(add); }
 
 bool claimInstance(const std::string& dataFolder, const shell::Request& request) {
   return !claim || claim(dataFolder.c_str(), shell::hotkeyOf(request),

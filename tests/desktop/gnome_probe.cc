@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   std::string tokenFile = argc > 1 ? argv[1] : "";
   if (argc > 2 && std::string(argv[2]) == "--keys") {
-    keys = gnome::newKeys(tokenFile);
+    keys = gnome::newKeys(tokenFile, argv[0]);
   } else {
     gnome::keepRestoreTokenIn(tokenFile);
     gnome::onShortcutPressed([](const std::string& id, const std::string& token) {

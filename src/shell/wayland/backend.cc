@@ -221,7 +221,7 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder, bo
   if (desktop == Desktop::kGNOME) {
     // GNOME binds no keys for a client and takes no virtual keyboard: the
     // desktop portals (or GNOME's own keybinding) do.
-    keys = gnome::newKeys(dataFolder + "/portal-token");
+    keys = gnome::newKeys(dataFolder + "/portal-token", program);
   } else {
     auto* compositorKeys = new CompositorKeys;
     compositorKeys->chordsFile = dataFolder + "/paste-keys.json";
