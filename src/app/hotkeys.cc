@@ -58,6 +58,9 @@ std::vector<shortcut> labelledChoices(const Words& w) {
   std::vector<shortcut> list;
   for (const auto& c : kChoices) {
     if (c.macOnly && !w.desktop.empty() && w.desktop != "mac") continue;
+    // Wayland tells no program of the keys pressed in other windows, so
+    // nothing there can see a modifier tapped twice.
+    if (c.key == kDoubleTap && w.desktop == "wayland") continue;
     auto label = w.labels.find(c.code);
     list.push_back({c.code, label != w.labels.end() ? label->second : "", c.key, c.mods});
   }

@@ -21,8 +21,8 @@ struct shortcut {
   int32_t mods = 0;
 };
 
-// The fourteen choices, in order, labelled in the words of the desktop that
-// runs; the first is the fallback for an unknown code.
+// The choices the desktop that runs offers, in order, labelled in its
+// words; the first is the fallback for an unknown code.
 const std::vector<shortcut>& shortcuts(const State& state);
 // True when code is the code of one of the choices.
 bool isShortcutCode(const std::string& code);

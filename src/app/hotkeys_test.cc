@@ -96,6 +96,20 @@ TEST_F(HotkeysTest, ALinuxDesktopHasItsOwnDefaultAndChoices) {
   EXPECT_TRUE(excludes(settingsFor("mac"), "com.apple.keychainaccess"));
 }
 
+// Wayland shows no program the keys typed in other windows: no double tap
+// is offered there.
+TEST_F(HotkeysTest, WaylandOffersNoDoubleTap) {
+  state.desktopBackend = true;
+  for (bool wayland : {false, true}) {
+    state.waylandBackend = wayland;
+    int taps = 0;
+    for (const shortcut& s : shortcuts(state)) taps += s.key == -2;
+    EXPECT_EQ(taps, wayland ? 0 : 4);
+    EXPECT_EQ(shortcuts(state).size(), wayland ? 9u : 13u);
+    EXPECT_TRUE(isShortcutCode("dbl_ctrl"));
+  }
+}
+
 TEST_F(HotkeysTest, LaterApplyReplacesEarlierRegistrations) {
   choose("ctrl_space", {}, {"A", "B", "C"});
   applyHotkeys(state);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,6 +59,15 @@ int main(int argc, char** argv) {
   state.waylandBackend = desktop::name() == "wayland";
   if (state.desktopBackend && !desktop::claimInstance(startUp.dataFolder, request)) return 0;
   state.appIcon = shell::applicationIconPNG;
+  state.abilities = [] {
+    desktop::Abilities a = desktop::abilities();
+    std::map<std::string, std::string> out;
+    const std::pair<const char*, const std::string*> all[] = {
+        {"watching", &a.watching}, {"hotkey", &a.hotkey}, {"paste", &a.paste}, {"command", &a.command}};
+    for (const auto& [name, key] : all)
+      if (!key->empty()) out[name] = *key;
+    return out;
+  };
   if (state.desktopBackend) state.gnomeShortcut = desktop::changeGnomeShortcut;
 
   bool running = false;

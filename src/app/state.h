@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,11 @@ struct State {
   // empty when there is none; unset, no icons.
   std::function<std::string(const std::string& id)> appIcon;
   bool waylandBackend = false;  // and on Wayland rather than X11
+  // Any thread: what works on this desktop, asked afresh each time, by
+  // ability ("watching", "hotkey", "paste": word keys of the settings
+  // window's sentences; "command": the command line to bind), an empty one
+  // left out; unset, nothing is said.
+  std::function<std::map<std::string, std::string>()> abilities;
   // Any thread: adds (true) or removes GNOME's own keybinding for the
   // panel's hotkey; false when it cannot. Unset: there is none.
   std::function<bool(bool add)> gnomeShortcut;

@@ -31,6 +31,8 @@ inline std::string resetState(State& state, const std::string& dataDir) {
   state.testKey.clear();
   state.pageAddress.clear();
   state.desktopBackend = false;
+  state.waylandBackend = false;
+  state.abilities = nullptr;
   state.dataDir = dataDir;
   std::filesystem::create_directories(dataDir);
   std::string err;

@@ -196,6 +196,8 @@ ojson toJSON(const appState& s) {
   j["shortcut"] = s.Shortcut;
   j["trusted"] = s.Trusted;
   j["desktop"] = s.Desktop;
+  j["abilities"] = ojson::object();
+  for (const auto& [name, key] : s.Abilities) j["abilities"][name] = key;
   j["login"] = s.Login;
   j["collecting"] = s.Collecting;
   j["stackLeft"] = s.StackLeft;
@@ -232,6 +234,7 @@ appState currentState(app::State& state) {
   s.Shortcut = app::shortcutLabel(state);  // takes appLock itself
   s.Trusted = cbTrusted(0) != 0;
   s.Desktop = app::desktopName(state);
+  if (state.abilities) s.Abilities = state.abilities();
   s.Login = app::loginItem();
   std::tie(s.Total, s.PinnedN) = state.history->Count();
   s.Stats = state.history->Stats();

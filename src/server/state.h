@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,9 @@ struct appState {
   std::string Shortcut;
   bool Trusted = false;
   std::string Desktop;  // "linux" under the desktop backend, else "mac": the words the page uses
+  // What works on this desktop, by ability (app::State::abilities); an
+  // empty object in the JSON under the simulated backend.
+  std::map<std::string, std::string> Abilities;
   bool Login = false;
   bool Collecting = false;
   int64_t StackLeft = 0;

@@ -214,6 +214,22 @@ TEST_F(StateTest, EmptyHistoryGivesNullLists) {
   EXPECT_EQ(j["total"], 0);
 }
 
+// What works on the desktop is asked afresh for every snapshot: a shortcut
+// refused while the program runs shows at once.
+TEST_F(StateTest, AbilitiesAreAskedForEachSnapshot) {
+  EXPECT_EQ(toJSON(currentState(state))["abilities"], ojson::object());
+  std::string hotkey = "bindSway";
+  state.abilities = [&hotkey] {
+    return std::map<std::string, std::string>{
+        {"watching", "dataControl"}, {"hotkey", hotkey}, {"paste", "virtualKeyboard"}};
+  };
+  ojson j = toJSON(currentState(state));
+  EXPECT_EQ(j["abilities"], (ojson{{"hotkey", "bindSway"}, {"paste", "virtualKeyboard"},
+                                   {"watching", "dataControl"}}));
+  hotkey = "bindCommand";
+  EXPECT_EQ(toJSON(currentState(state))["abilities"]["hotkey"], "bindCommand");
+}
+
 TEST_F(StateTest, WarningsOfAFailingSaveAndADamagedHistory) {
   auto note = [this](const std::string& err) {
     std::lock_guard<std::mutex> lock(state.appLock);

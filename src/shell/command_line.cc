@@ -77,4 +77,23 @@ std::vector<std::string> argumentsFor(int32_t hotkey) {
   return {};
 }
 
+std::string commandToBind(const std::string& program, int32_t hotkey) {
+  std::vector<std::string> args = argumentsFor(hotkey);
+  if (program.empty() || args.empty()) return "";
+  bool plain = program.find_first_not_of(
+                   "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._+-") ==
+               std::string::npos;
+  std::string out;
+  if (plain) {
+    out = program;
+  } else {
+    // In single quotes only the quote itself needs care: end, escape, reopen.
+    out = "'";
+    for (char c : program) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    out += "'";
+  }
+  for (const std::string& arg : args) out += " " + arg;
+  return out;
+}
+
 }  // namespace shell

@@ -36,5 +36,9 @@ extern const char kUsage[];
 int32_t hotkeyOf(const Request& request);
 // The arguments that ask for that hotkey's work; empty for an id without.
 std::vector<std::string> argumentsFor(int32_t hotkey);
+// The command line a user binds to that hotkey in a desktop's own settings:
+// the program's path, quoted for a shell where it needs it, and the
+// arguments. Empty for an id without arguments or without a path.
+std::string commandToBind(const std::string& program, int32_t hotkey);
 
 }  // namespace shell

@@ -55,5 +55,23 @@ TEST(CommandLine, HotkeyArgumentsComeBackToTheirHotkey) {
   EXPECT_EQ(hotkeyOf(requestOf({"--settings"})), 0);
 }
 
+// The command shown to bind runs the program whatever its path holds.
+TEST(CommandLine, CommandToBindQuotesWhatAShellWouldRead) {
+  struct Case {
+    std::string program;
+    int32_t hotkey;
+    std::string command;
+  } cases[] = {
+      {"/usr/bin/vantory", CB_HOTKEY_HISTORY, "/usr/bin/vantory --toggle"},
+      {"/usr/bin/vantory", CB_HOTKEY_STACK, "/usr/bin/vantory --stack"},
+      {"/usr/bin/vantory", CB_HOTKEY_BOARD1 + 2, "/usr/bin/vantory --board 3"},
+      {"/home/ann/my apps/vantory", CB_HOTKEY_HISTORY, "'/home/ann/my apps/vantory' --toggle"},
+      {"/opt/it's/$HOME;rm", CB_HOTKEY_HISTORY, "'/opt/it'\\''s/$HOME;rm' --toggle"},
+      {"/usr/bin/vantory", 0, ""},
+      {"", CB_HOTKEY_HISTORY, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(commandToBind(c.program, c.hotkey), c.command) << c.program;
+}
+
 }  // namespace
 }  // namespace shell

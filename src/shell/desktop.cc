@@ -17,9 +17,11 @@ namespace {
 using ChooseFn = bool (*)(const char* program, const char* dataFolder);
 using NameFn = const char* (*)();
 using ClaimFn = bool (*)(const char* dataFolder, int32_t hotkey, bool settings);
+using AbilitiesFn = void (*)(Abilities* out);
 using ShortcutFn = bool (*)(bool add);
 ClaimFn claim = nullptr;
 NameFn nameFn = nullptr;
+AbilitiesFn abilitiesFn = nullptr;
 ShortcutFn shortcutFn = nullptr;
 
 bool set(const char* name) {
@@ -44,17 +46,30 @@ bool choose(const StartUp& startUp) {
   auto start = module ? reinterpret_cast<ChooseFn>(dlsym(module, "vantoryDesktopChoose")) : nullptr;
   claim = module ? reinterpret_cast<ClaimFn>(dlsym(module, "vantoryDesktopClaimInstance")) : nullptr;
   nameFn = module ? reinterpret_cast<NameFn>(dlsym(module, "vantoryDesktopName")) : nullptr;
+  abilitiesFn =
+      module ? reinterpret_cast<AbilitiesFn>(dlsym(module, "vantoryDesktopAbilities")) : nullptr;
   shortcutFn =
       module ? reinterpret_cast<ShortcutFn>(dlsym(module, "vantoryDesktopGnomeShortcut")) : nullptr;
-  if (!start || !claim || !nameFn || !shortcutFn) {
+  if (!start || !claim || !nameFn || !abilitiesFn || !shortcutFn) {
     std::fprintf(stderr, "Vantory: the desktop module could not be loaded; running without the desktop.%s\n",
                  errors.c_str());
+    abilitiesFn = nullptr;
+    shortcutFn = nullptr;
     return false;
   }
-  return start(startUp.program.c_str(), startUp.dataFolder.c_str());
+  if (start(startUp.program.c_str(), startUp.dataFolder.c_str())) return true;
+  abilitiesFn = nullptr;
+  shortcutFn = nullptr;
+  return false;
 }
 
 std::string name() { return nameFn ? nameFn() : nameOf(Kind::kSimulated); }
+
+Abilities abilities() {
+  Abilities out;
+  if (abilitiesFn) abilitiesFn(&out);
+  return out;
+}
 
 bool changeGnomeShortcut(bool add) { return shortcutFn && shortcutFn(add); }
 

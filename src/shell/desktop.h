@@ -34,4 +34,20 @@ bool changeGnomeShortcut(bool add);
 // for something does it once it runs. Only after choose said true.
 bool claimInstance(const std::string& dataFolder, const shell::Request& request);
 
+// What works on this desktop, each a word key whose sentence the settings
+// window shows (the "abilities" of src/words.json); empty where nothing
+// needs saying (the simulated backend).
+struct Abilities {
+  std::string watching;  // watching the clipboard: "x11", "dataControl", …
+  std::string hotkey;    // the hotkeys: "x11", "bindSway", "bindCommand", …
+  std::string paste;     // pasting: "x11", "virtualKeyboard", "pressCtrlV", …
+  // Where hotkey is "bindCommand": the command line a user binds to the
+  // history shortcut in the desktop's own settings.
+  std::string command;
+};
+
+// Any thread: what the loaded backend says works, at the moment it is
+// asked (a shortcut refused or added changes it while the program runs).
+Abilities abilities();
+
 }  // namespace desktop

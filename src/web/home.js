@@ -35,10 +35,36 @@ function openBox() {
   onDraw(() => { inUse.textContent = 'In use now: ' + (S.shortcut || ''); });
   const hkRow = row('Shortcut that opens and closes the history, in any app', null, hk);
   hkRow.querySelector('.grow').append(inUse);
-  b.append(hkRow, gnomeShortcutRow(), recordRow(),
+  b.append(hkRow, abilityLines(), gnomeShortcutRow(), recordRow(),
     switchRow('Paste straight away when I choose a card', 'pasteOnSelect', 'Off: the card is only copied, and you press [primary+V].'),
     switchRow('Start Vantory when I log in', 'login', null, () => S.login));
   return b;
+}
+
+// What works on this desktop: a line each for watching the clipboard, the
+// hotkeys and pasting, as the desktop backend says; none under a desktop
+// that says nothing. Where the user binds the keys, the command to bind
+// stands whole, for selecting and copying.
+function abilityLines() {
+  const lines = el('div', 'abilities');
+  onDraw(() => {
+    const said = S.abilities || {};
+    const out = [];
+    for (const kind of ['watching', 'hotkey', 'paste']) {
+      const text = (WORDS.abilities[kind] || {})[said[kind]];
+      if (!text) continue;
+      const line = el('p', 'hint', text);
+      line.dataset.ability = kind;
+      if (kind === 'hotkey' && said[kind] === 'bindCommand' && said.command) {
+        line.append(' ', el('code', 'command', said.command));
+        line.append(el('span', '', ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.'));
+      }
+      out.push(line);
+    }
+    lines.replaceChildren(...out);
+    lines.hidden = !out.length;
+  });
+  return lines;
 }
 
 // On a GNOME without the shortcuts portal the shortcut works once GNOME's

@@ -395,3 +395,40 @@ test('under the Linux desktop, as under Wayland, keys go by their Linux names', 
     await page.close();
   }
 });
+
+// Home says what works on this desktop, as the core's snapshot tells it:
+// nothing under the simulated backend, a line each for the clipboard, the
+// hotkeys and pasting elsewhere, and the command to bind where the desktop
+// binds nothing, selected whole with one click.
+test('lines on what works on this desktop, and the command to bind', async () => {
+  const command = "'/opt/my apps/vantory' --toggle";
+  const cases = [
+    [null, []],
+    [{ watching: 'x11', hotkey: 'x11', paste: 'x11' }, ['Clipboard: every copy is seen and kept.',
+      'Hotkeys: work in every application.', 'Paste: Vantory types the paste keys for you.']],
+    [{ watching: 'dataControl', hotkey: 'bindSway', paste: 'virtualKeyboard' }, [
+      'Clipboard: watched through data control, so every copy is kept.', 'Hotkeys: bound in sway.',
+      'Paste: typed for you through a virtual keyboard.']],
+    [{ watching: 'dataControl', hotkey: 'bindCommand', paste: 'pressCtrlV', command }, [
+      'Clipboard: watched through data control, so every copy is kept.',
+      'Hotkeys: this desktop binds none for Vantory. In its keyboard settings, bind a shortcut to this command: '
+        + command + ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.',
+      'Paste: press Ctrl+V yourself.']],
+    // A word this page does not know says nothing rather than something wrong.
+    [{ watching: 'somethingNew', hotkey: 'bindHyprland' }, ['Hotkeys: bound in Hyprland.']],
+  ];
+  for (const [abilities, lines] of cases) {
+    const page = await settings((p) => intercept(p, async (kind, body, real) => {
+      const r = await real();
+      if (r.state && abilities) r.state.abilities = abilities;
+      return r;
+    }));
+    assert.deepEqual(await texts(page, '.abilities p'), lines, JSON.stringify(abilities));
+    assert.equal(await page.isVisible('.abilities'), lines.length > 0);
+    if (abilities?.command) {
+      await page.click('.abilities code');
+      assert.equal(await page.evaluate(() => getSelection().toString()), command);
+    }
+    await page.close();
+  }
+});

@@ -270,7 +270,11 @@ describe('the program on sway', () => {
   });
 
   test('runs on the Wayland backend and keeps copies, but no secret', async () => {
-    assert.equal((await api(app, 'state')).state.desktop, 'wayland');
+    const { state } = await api(app, 'state');
+    assert.equal(state.desktop, 'wayland');
+    // The settings window says what works here; no double tap is offered.
+    assert.deepEqual(state.abilities, { hotkey: 'bindSway', paste: 'virtualKeyboard', watching: 'dataControl' });
+    assert.ok(!state.shortcuts.some((s) => s.code.startsWith('dbl_')));
     await session.run('wl-copy', ['a copy on sway']);
     assert.ok(await card('a copy on sway'), 'no card: ' + app.stderr);
     const copier = session.spawn(windowProgram, ['org.example.Keeper', 'copy', ...files({

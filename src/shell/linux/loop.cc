@@ -15,6 +15,8 @@
 
 #include "bridge.h"
 #include "shell/choice.h"
+#include "shell/command_line.h"
+#include "shell/desktop.h"
 #include "shell/gnome/keys.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
@@ -49,6 +51,9 @@ gboolean drain(gpointer) {
 
 GApplication* instance = nullptr;
 desktop::Kind chosen = desktop::Kind::kSimulated;
+// What works on this desktop, as the chosen backend tells it; any thread.
+desktop::Abilities (*abilitiesNow)() = nullptr;
+std::string programPath;
 
 // The single instance, whose requests from another start carry the
 // activation token that start was given (a desktop that runs `vantory
@@ -155,6 +160,24 @@ bool gnomeUnderWayland() {
   return waylandSession() && wayland::desktopOf(env, {}) == wayland::Desktop::kGNOME;
 }
 
+// An X11 session: the selection is watched, keys are grabbed, and the paste
+// chord is typed where the X server lets us.
+desktop::Abilities x11Abilities() {
+  desktop::Abilities out = {"x11", "x11", "x11"};
+  if (!platform::keys().canSendKeys(false)) out.paste = "pressCtrlV";
+  return out;
+}
+
+// Xwayland on a compositor without data control: X11 programs' copies are
+// seen, keys grabbed and typed only while an X11 window has the focus, so
+// the user binds our command line in the compositor.
+desktop::Abilities xwaylandAbilities() {
+  desktop::Abilities out = {"xwayland", "bindCommand", "xwayland"};
+  out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
+  if (!platform::keys().canSendKeys(false)) out.paste = "pressCtrlV";
+  return out;
+}
+
 }  // namespace
 
 namespace desktop {
@@ -175,9 +198,13 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
   // Asked only when data control will not serve: it may start Xwayland.
   around.x11Display = !(around.waylandDisplay && around.dataControl) && displayAnswers();
   chosen = desktop::kindFor(around);
+  programPath = program;
   if (chosen == desktop::Kind::kWayland) {
     mainThread = std::this_thread::get_id();
-    if (wayland::chooseBackend(program, dataFolder, !around.dataControl)) return true;
+    if (wayland::chooseBackend(program, dataFolder, !around.dataControl)) {
+      abilitiesNow = wayland::abilities;
+      return true;
+    }
     around.waylandDisplay = around.dataControl = false;
     around.x11Display = displayAnswers();
     chosen = desktop::kindFor(around);
@@ -186,6 +213,8 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return false;
   bool gnome = gnomeUnderWayland();
+  // GNOME's keys and paste go through its portals, which say for themselves.
+  if (!gnome) abilitiesNow = waylandSession() ? xwaylandAbilities : x11Abilities;
   if (waylandSession() && !gnome)
     std::fputs(
         "Vantory runs through XWayland: clipboard watching and hotkeys need an X11 session.\n",
@@ -206,6 +235,10 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
 }
 
 extern "C" const char* vantoryDesktopName() { return desktop::nameOf(chosen); }
+
+extern "C" void vantoryDesktopAbilities(desktop::Abilities* out) {
+  if (abilitiesNow) *out = abilitiesNow();
+}
 
 extern "C" bool vantoryDesktopGnomeShortcut(bool add) {
   bool done = false;

@@ -9,8 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include "bridge.h"
 #include "shell/command_line.h"
 #include "shell/gnome/keys.h"
+#include "shell/gnome/remote_keys.h"
 #include "shell/gnome/xclipboard.h"
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
@@ -30,6 +32,7 @@ std::string programPath;
 Desktop desktop = Desktop::kOther;
 std::string swaySocket;
 bool xwaylandClipboard = false;  // the clipboard goes through Xwayland
+bool virtualKeyboard = false;  // the compositor gave us one to paste with
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -197,6 +200,30 @@ bool offersDataControl() {
   return false;
 }
 
+desktop::Abilities abilities() {
+  desktop::Abilities out;
+  out.watching = xwaylandClipboard ? "xwaylandMirror" : "dataControl";
+  if (desktop == Desktop::kGNOME) {
+    // GNOME's shortcut settings are read on the main thread.
+    platform::sync([&] { out.hotkey = gnome::hotkeyWay(); });
+    gnome::KeyAccess access = gnome::keyAccess();
+    out.paste = access == gnome::KeyAccess::kUnasked || access == gnome::KeyAccess::kAllowed
+                    ? "askedOnce"
+                    : "pressCtrlV";
+    if (!out.hotkey.empty()) return out;
+  }
+  if (desktop == Desktop::kSway) {
+    out.hotkey = "bindSway";
+  } else if (desktop == Desktop::kHyprland) {
+    out.hotkey = "bindHyprland";
+  } else {
+    out.hotkey = "bindCommand";
+    out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
+  }
+  if (out.paste.empty()) out.paste = virtualKeyboard ? "virtualKeyboard" : "pressCtrlV";
+  return out;
+}
+
 bool chooseBackend(const std::string& program, const std::string& dataFolder, bool throughXwayland) {
   // Xwayland first: without its clipboard the X11 backend may still serve.
   platform::Clipboard* clipboard = nullptr;
@@ -225,7 +252,7 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder, bo
   } else {
     auto* compositorKeys = new CompositorKeys;
     compositorKeys->chordsFile = dataFolder + "/paste-keys.json";
-    compositorKeys->keyboard_ = startKeyboard();
+    compositorKeys->keyboard_ = virtualKeyboard = startKeyboard();
     keys = compositorKeys;
   }
   static platform::Backend backend = {

@@ -8,6 +8,8 @@
 #pragma once
 #include <string>
 
+#include "shell/desktop.h"
+
 namespace wayland {
 
 // Whether the compositor on our connection offers a data-control manager.
@@ -17,5 +19,9 @@ bool offersDataControl();
 // (gnome/xclipboard.h); false when GTK or that clipboard cannot start.
 bool chooseBackend(const std::string& program, const std::string& dataFolder,
                    bool throughXwayland);
+// Any thread: what works here (desktop.h): data control watches; sway and
+// Hyprland bind our hotkeys, elsewhere the user binds our command line;
+// the virtual keyboard pastes where the compositor offers one.
+desktop::Abilities abilities();
 
 }  // namespace wayland
