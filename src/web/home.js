@@ -71,7 +71,7 @@ function abilityLines() {
 // own keybinding runs Vantory: added, and removed, only by this button.
 function gnomeShortcutRow() {
   const button = el('button', 'btn');
-  const r = el('div', 'addrow');
+  const r = el('div', 'addrow gnome-shortcut');
   r.append(button);
   const hotkey = () => (S.abilities && S.abilities.hotkey) || '';
   button.addEventListener('click', async () => {
