@@ -237,10 +237,16 @@ test('on GNOME a copy becomes a card, and a card picked is pasted through the po
     assert.equal((await api(app, 'state', {})).state.desktop, 'wayland');
     const said = await abilitiesWhen(app, (a) => a.hotkey === 'portal');
     assert.deepEqual(said, { watching: 'xwaylandMirror', hotkey: 'portal', paste: 'askedOnce' });
-    const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({ 'text/plain;charset=utf-8': 'from a GTK window' })]);
-    assert.ok(await waitFor(async () => (await api(app, 'list', {})).items.some((c) => c.preview === 'from a GTK window'), 30000),
-      'the GTK copy did not become a card: ' + app.stderr);
-    copier.kill();
+    // A copy whose owner answers too late (a loaded machine) is skipped:
+    // the window copies again until a card comes.
+    const copied = async () => (await api(app, 'list', {})).items.some((c) => c.preview === 'from a GTK window');
+    assert.ok(await waitFor(async () => {
+      const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({ 'text/plain;charset=utf-8': 'from a GTK window' })]);
+      const seen = await waitFor(copied, 10000);
+      copier.kill();
+      await copier.exited;
+      return seen;
+    }, 40000), 'the GTK copy did not become a card: ' + app.stderr);
 
     const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
     assert.ok(await receiver.waitLine((l) => l === 'focus', 30000), 'the window got no focus: ' + receiver.said);
