@@ -197,6 +197,15 @@ async function startProgram(answer, ...without) {
   return app;
 }
 
+// Copies with wl-copy until the text is the newest card: a copy whose
+// owner answers too late (a loaded machine) is skipped.
+async function copyUntilFirst(app, text) {
+  assert.ok(await waitFor(async () => {
+    await session.run('wl-copy', [text]);
+    return waitFor(async () => (await api(app, 'list', {})).items[0]?.preview === text, 5000);
+  }, 40000), `"${text}" did not become the newest card: ${app.stderr}`);
+}
+
 // What the settings window says works here, once `test` passes.
 async function abilitiesWhen(app, test) {
   let abilities;
@@ -279,10 +288,8 @@ test('on GNOME a refused portal leaves the card on the clipboard with word to pr
     assert.equal((await abilitiesWhen(app, () => true)).paste, 'pressCtrlV');
 
     // From the panel too: Enter leaves the newest card on the clipboard.
-    await session.run('wl-copy', ['picked from the panel']);
-    assert.ok(await waitFor(async () => (await api(app, 'list', {})).items[0]?.preview === 'picked from the panel', 15000));
-    await session.run('wl-copy', ['something else']);
-    assert.ok(await waitFor(async () => (await api(app, 'list', {})).items[0]?.preview === 'something else', 15000));
+    await copyUntilFirst(app, 'picked from the panel');
+    await copyUntilFirst(app, 'something else');
     await toggleAndEnter(app);
     assert.ok(await waitFor(async () => String(await wlPaste('text/plain;charset=utf-8')) === 'something else', 15000));
     assert.equal(app.portal.lines.map((l) => JSON.parse(l)).filter((m) => m.call === 'Start').length, 1);

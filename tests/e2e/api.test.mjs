@@ -28,7 +28,7 @@ test('the snapshot carries the constants, the lists and the counts', async () =>
   assert.equal(state.version, '0.5.0');
   assert.equal(typeof state.support, 'string');
   assert.deepEqual(Object.keys(state), ['app', 'version', 'support', 'settings', 'shortcuts', 'shortcut',
-    'trusted', 'desktop', 'login', 'collecting', 'stackLeft', 'total', 'pinnedN', 'apps', 'stats', 'aiReady', 'aiWhy',
+    'trusted', 'desktop', 'abilities', 'login', 'collecting', 'stackLeft', 'total', 'pinnedN', 'apps', 'stats', 'aiReady', 'aiWhy',
     'aiActions', 'aiLangs', 'tools', 'top', 'warnings']);
   assert.equal(state.desktop, 'mac');  // the simulated backend speaks the Mac's words
   assert.equal(state.shortcuts.length, 14);
