@@ -411,27 +411,27 @@ test('lines on what works on this desktop, and the command to bind', async () =>
   const command = "'/opt/my apps/vantory' --toggle";
   const cases = [
     [null, []],
-    [{ watching: 'x11', hotkey: 'x11', paste: 'x11' }, ['Clipboard: every copy is seen and kept.',
-      'Hotkeys: work in every application.', 'Paste: Vantory types the paste keys for you.']],
+    [{ watching: 'x11', hotkey: 'x11', paste: 'x11' }, ['Clipboard: every copy is seen and kept',
+      'Hotkeys: work in every application', 'Paste: Vantory types the paste keys for you']],
     [{ watching: 'dataControl', hotkey: 'bindSway', paste: 'virtualKeyboard' }, [
-      'Clipboard: watched through data control, so every copy is kept.', 'Hotkeys: bound in sway.',
-      'Paste: typed for you through a virtual keyboard.']],
+      'Clipboard: watched through data control, so every copy is kept', 'Hotkeys: bound in sway',
+      'Paste: typed for you through a virtual keyboard']],
     [{ watching: 'dataControl', hotkey: 'bindCommand', paste: 'pressCtrlV', command }, [
-      'Clipboard: watched through data control, so every copy is kept.',
+      'Clipboard: watched through data control, so every copy is kept',
       'Hotkeys: this desktop binds none for Vantory. In its keyboard settings, bind a shortcut to this command: '
         + command + ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.',
-      'Paste: press Ctrl+V yourself.']],
+      'Paste: press Ctrl+V yourself']],
     [{ watching: 'dataControl', hotkey: 'bindKDE', paste: 'askedOnce', command }, [
-      'Clipboard: watched through data control, so every copy is kept.',
+      'Clipboard: watched through data control, so every copy is kept',
       'Hotkeys: the desktop has not bound them. In System Settings › Shortcuts, choose Add New › Command or Script and give it this command: '
         + command + ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.',
       'Paste: asked once']],
     [{ watching: 'dataControl', hotkey: 'portal', paste: 'portal' }, [
-      'Clipboard: watched through data control, so every copy is kept.',
-      'Hotkeys: bound by the desktop through its shortcuts portal.',
-      'Paste: typed for you through the desktop\'s remote control portal.']],
+      'Clipboard: watched through data control, so every copy is kept',
+      'Hotkeys: bound by the desktop through its shortcuts portal',
+      'Paste: typed for you through the desktop\'s remote control portal']],
     // A word this page does not know says nothing rather than something wrong.
-    [{ watching: 'somethingNew', hotkey: 'bindHyprland' }, ['Hotkeys: bound in Hyprland.']],
+    [{ watching: 'somethingNew', hotkey: 'bindHyprland' }, ['Hotkeys: bound in Hyprland']],
   ];
   for (const [abilities, lines] of cases) {
     const page = await settings((p) => intercept(p, async (kind, body, real) => {
@@ -457,9 +457,9 @@ test('on GNOME the shortcut is added to GNOME, and removed, by a button', async 
     [{ watching: 'xwaylandMirror', hotkey: 'addToGnome', paste: 'askedOnce' },
       ['Watching: through Xwayland', 'Hotkey: add it to GNOME', 'Paste: asked once'], 'Add the shortcut to GNOME', true],
     [{ watching: 'xwaylandMirror', hotkey: 'addedToGnome', paste: 'pressCtrlV' },
-      ['Watching: through Xwayland', 'Hotkey: added to GNOME', 'Paste: press Ctrl+V yourself.'], 'Remove the shortcut from GNOME', false],
+      ['Watching: through Xwayland', 'Hotkey: added to GNOME', 'Paste: press Ctrl+V yourself'], 'Remove the shortcut from GNOME', false],
     [{ watching: 'xwaylandMirror', hotkey: 'portal', paste: 'askedOnce' },
-      ['Watching: through Xwayland', 'Hotkeys: bound by the desktop through its shortcuts portal.', 'Paste: asked once'], null],
+      ['Watching: through Xwayland', 'Hotkeys: bound by the desktop through its shortcuts portal', 'Paste: asked once'], null],
   ];
   for (const [abilities, lines, button, add] of cases) {
     const asked = [];

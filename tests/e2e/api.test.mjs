@@ -28,10 +28,10 @@ test('the snapshot carries the constants, the lists and the counts', async () =>
   assert.equal(state.version, '0.5.0');
   assert.equal(typeof state.support, 'string');
   assert.deepEqual(Object.keys(state), ['app', 'version', 'support', 'settings', 'shortcuts', 'shortcut',
-    'trusted', 'desktop', 'abilities', 'login', 'collecting', 'stackLeft', 'total', 'pinnedN', 'apps', 'stats', 'aiReady', 'aiWhy',
+    'trusted', 'desktop', 'login', 'collecting', 'stackLeft', 'total', 'pinnedN', 'apps', 'stats', 'aiReady', 'aiWhy',
     'aiActions', 'aiLangs', 'tools', 'top', 'warnings']);
   assert.equal(state.desktop, 'mac');  // the simulated backend speaks the Mac's words
-  assert.deepEqual(state.abilities, {});  // and says nothing of what works on a desktop
+  assert.equal(state.abilities, undefined);  // nothing to say of what works on a desktop
   assert.equal(state.shortcuts.length, 14);
   for (const s of state.shortcuts) assert.deepEqual(Object.keys(s), ['code', 'label']);
   assert.equal(state.shortcut, state.shortcuts[0].label);
