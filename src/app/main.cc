@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
       if (!key->empty()) out[name] = *key;
     return out;
   };
+  if (state.desktopBackend) state.gnomeShortcut = desktop::changeGnomeShortcut;
 
   bool running = false;
   std::string err = app::initData(state, &running);

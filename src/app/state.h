@@ -66,6 +66,9 @@ struct State {
   // window's sentences; "command": the command line to bind), an empty one
   // left out; unset, nothing is said.
   std::function<std::map<std::string, std::string>()> abilities;
+  // Any thread: adds (true) or removes GNOME's own keybinding for the
+  // panel's hotkey; false when it cannot. Unset: there is none.
+  std::function<bool(bool add)> gnomeShortcut;
   std::unique_ptr<store::Store> history;
 };
 

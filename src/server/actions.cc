@@ -207,6 +207,13 @@ app::Outcome doAction(app::State& state, const apiRequest& req, Reply* r) {
     if (!page.empty()) app::platOpenURL(page);
     return {};
   }
+  if (what == "gnomeShortcut") {
+    // Only the user's own press of the settings window's button asks.
+    bool add = req.Value.is_boolean() && req.Value.get<bool>();
+    if (!state.gnomeShortcut || !state.gnomeShortcut(add))
+      return {"", add ? "The shortcut could not be added to GNOME." : "The shortcut could not be removed from GNOME."};
+    return {};
+  }
   if (what == "feature") {
     app::featureRequest(state);
     return {};

@@ -15,6 +15,7 @@ class ActionsTest : public app::CoreTest {
  protected:
   void TearDown() override {
     state.desktopBackend = false;
+    state.gnomeShortcut = nullptr;
     app::CoreTest::TearDown();
   }
 };
@@ -40,6 +41,40 @@ TEST_F(ActionsTest, PermissionOpensThePlatformsSettingsPage) {
     std::vector<std::string> opened = sim::openedURLs();
     opened.erase(opened.begin(), opened.begin() + before);
     EXPECT_EQ(opened, c.opened) << c.desktop;
+  }
+}
+
+// The settings window's button adds GNOME's own keybinding, or removes it,
+// only as asked; where there is none, or GNOME refuses, it says so.
+TEST_F(ActionsTest, GnomeShortcutIsAddedOrRemovedAsAsked) {
+  struct Case {
+    bool desktop;  // a desktop that has the keybinding
+    bool written;  // and GNOME takes it
+    nlohmann::json value;
+    std::vector<bool> asked;
+    std::string err;
+  } cases[] = {
+      {true, true, true, {true}, ""},
+      {true, true, false, {false}, ""},
+      {true, true, nullptr, {false}, ""},
+      {true, false, true, {true}, "The shortcut could not be added to GNOME."},
+      {true, false, false, {false}, "The shortcut could not be removed from GNOME."},
+      {false, true, true, {}, "The shortcut could not be added to GNOME."},
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> asked;
+    state.gnomeShortcut = nullptr;
+    if (c.desktop)
+      state.gnomeShortcut = [&](bool add) {
+        asked.push_back(add);
+        return c.written;
+      };
+    apiRequest req;
+    req.What = "gnomeShortcut";
+    req.Value = c.value;
+    Reply reply;
+    EXPECT_EQ(doAction(state, req, &reply).err, c.err) << c.value;
+    EXPECT_EQ(asked, c.asked) << c.value;
   }
 }
 

@@ -4,7 +4,7 @@ namespace desktop {
 
 Kind kindFor(const Surroundings& around) {
   if (around.headless) return Kind::kSimulated;
-  if (around.waylandDisplay && around.dataControl) return Kind::kWayland;
+  if (around.waylandDisplay && (around.dataControl || around.x11Display)) return Kind::kWayland;
   if (around.x11Display) return Kind::kX11;
   return Kind::kSimulated;
 }

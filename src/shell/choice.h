@@ -1,10 +1,11 @@
 // Which backend runs the native half. Pure, any thread.
 //
-// "--headless" runs the simulated one. A Wayland session whose compositor
-// offers a data-control manager (wlroots compositors, Hyprland, COSMIC, KDE
-// Plasma) runs the Wayland one, GTK on Wayland; elsewhere an X server that
-// answers (an X11 session, or Xwayland where nothing better exists) runs the
-// X11 one; with neither, the simulated one.
+// "--headless" runs the simulated one. A Wayland session runs the Wayland
+// one, GTK on Wayland, when its compositor offers a data-control manager
+// (wlroots compositors, Hyprland, COSMIC, KDE Plasma) or, failing that,
+// Xwayland answers (GNOME), whose clipboard the compositor mirrors; elsewhere
+// an X server that answers (an X11 session) runs the X11 one; with neither,
+// the simulated one.
 #pragma once
 
 namespace desktop {

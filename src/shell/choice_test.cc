@@ -14,8 +14,9 @@ TEST(Choice, EachSurroundingPicksOneBackend) {
       {{true, true, true, true}, Kind::kSimulated},
       {{false, true, true, true}, Kind::kWayland},
       {{false, true, true, false}, Kind::kWayland},
-      // GNOME offers no data control: Xwayland serves, else nothing.
-      {{false, true, false, true}, Kind::kX11},
+      // GNOME offers no data control: Wayland with Xwayland's clipboard,
+      // else nothing.
+      {{false, true, false, true}, Kind::kWayland},
       {{false, true, false, false}, Kind::kSimulated},
       {{false, false, false, true}, Kind::kX11},
       {{false, false, false, false}, Kind::kSimulated},

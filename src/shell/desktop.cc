@@ -20,9 +20,11 @@ using ChooseFn = bool (*)(const char* program, const char* dataFolder);
 using NameFn = const char* (*)();
 using ClaimFn = bool (*)(const char* dataFolder, int32_t hotkey, bool settings);
 using AbilitiesFn = void (*)(Abilities* out);
+using ShortcutFn = bool (*)(bool add);
 ClaimFn claim = nullptr;
 NameFn nameFn = nullptr;
 AbilitiesFn abilitiesFn = nullptr;
+ShortcutFn shortcutFn = nullptr;
 
 bool set(const char* name) {
   const char* value = std::getenv(name);
@@ -48,14 +50,18 @@ bool choose(const StartUp& startUp) {
   nameFn = module ? reinterpret_cast<NameFn>(dlsym(module, "vantoryDesktopName")) : nullptr;
   abilitiesFn =
       module ? reinterpret_cast<AbilitiesFn>(dlsym(module, "vantoryDesktopAbilities")) : nullptr;
-  if (!start || !claim || !nameFn || !abilitiesFn) {
+  shortcutFn =
+      module ? reinterpret_cast<ShortcutFn>(dlsym(module, "vantoryDesktopGnomeShortcut")) : nullptr;
+  if (!start || !claim || !nameFn || !abilitiesFn || !shortcutFn) {
     std::fprintf(stderr, "Vantory: the desktop module could not be loaded; running without the desktop.%s\n",
                  errors.c_str());
     abilitiesFn = nullptr;
+    shortcutFn = nullptr;
     return false;
   }
   if (start(startUp.program.c_str(), startUp.dataFolder.c_str())) return true;
   abilitiesFn = nullptr;
+  shortcutFn = nullptr;
   return false;
 }
 
@@ -66,6 +72,8 @@ Abilities abilities() {
   if (abilitiesFn) abilitiesFn(&out);
   return out;
 }
+
+bool changeGnomeShortcut(bool add) { return shortcutFn && shortcutFn(add); }
 
 bool claimInstance(const std::string& dataFolder, const shell::Request& request) {
   return !claim || claim(dataFolder.c_str(), shell::hotkeyOf(request),

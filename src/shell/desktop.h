@@ -23,6 +23,10 @@ struct StartUp {
 bool choose(const StartUp& startUp);
 // The chosen desktop's name (choice.h): "wayland", "linux" or "mac".
 std::string name();
+// Any thread, only when the user asks: adds GNOME's own keybinding that
+// opens the panel with its hotkey (running the program with --toggle), or
+// removes it. False when this desktop has none, or it cannot be written.
+bool changeGnomeShortcut(bool add);
 // Registers this process on the session bus as the one instance for the data
 // folder. False when another instance already serves that folder: it was
 // asked to reopen, or to do what the request asks (a hotkey's work, the

@@ -35,7 +35,7 @@ function openBox() {
   onDraw(() => { inUse.textContent = 'In use now: ' + (S.shortcut || ''); });
   const hkRow = row('Shortcut that opens and closes the history, in any app', null, hk);
   hkRow.querySelector('.grow').append(inUse);
-  b.append(hkRow, abilityLines(), recordRow(),
+  b.append(hkRow, abilityLines(), gnomeShortcutRow(), recordRow(),
     switchRow('Paste straight away when I choose a card', 'pasteOnSelect', 'Off: the card is only copied, and you press [primary+V].'),
     switchRow('Start Vantory when I log in', 'login', null, () => S.login));
   return b;
@@ -65,6 +65,28 @@ function abilityLines() {
     lines.hidden = !out.length;
   });
   return lines;
+}
+
+// On a GNOME without the shortcuts portal the shortcut works once GNOME's
+// own keybinding runs Vantory: added, and removed, only by this button.
+function gnomeShortcutRow() {
+  const button = el('button', 'btn');
+  const r = el('div', 'addrow gnome-shortcut');
+  r.append(button);
+  const hotkey = () => (S.abilities && S.abilities.hotkey) || '';
+  button.addEventListener('click', async () => {
+    button.disabled = true;
+    try {
+      await doAction('gnomeShortcut', { value: hotkey() !== 'addedToGnome' });
+    } finally {
+      button.disabled = false;
+    }
+  });
+  onDraw(() => {
+    r.hidden = !['addToGnome', 'addedToGnome'].includes(hotkey());
+    button.textContent = hotkey() === 'addedToGnome' ? 'Remove the shortcut from GNOME' : 'Add the shortcut to GNOME';
+  });
+  return r;
 }
 
 function colourBox() {

@@ -425,7 +425,7 @@ test('lines on what works on this desktop, and the command to bind', async () =>
       'Clipboard: watched through data control, so every copy is kept.',
       'Hotkeys: the desktop has not bound them. In System Settings › Shortcuts, choose Add New › Command or Script and give it this command: '
         + command + ' For the paste stack, the same with --stack in place of --toggle; for board 1 to 9, --board and its number.',
-      'Paste: the first paste asks you once to let Vantory type the paste keys.']],
+      'Paste: asked once']],
     [{ watching: 'dataControl', hotkey: 'portal', paste: 'portal' }, [
       'Clipboard: watched through data control, so every copy is kept.',
       'Hotkeys: bound by the desktop through its shortcuts portal.',
@@ -444,6 +444,39 @@ test('lines on what works on this desktop, and the command to bind', async () =>
     if (abilities?.command) {
       await page.click('.abilities code');
       assert.equal(await page.evaluate(() => getSelection().toString()), command);
+    }
+    await page.close();
+  }
+});
+
+// On GNOME the lines say how the clipboard, the shortcut and pasting work,
+// and where GNOME's own keybinding is the way, a button beside them adds
+// it, or removes it once added; it asks only when pressed.
+test('on GNOME the shortcut is added to GNOME, and removed, by a button', async () => {
+  const cases = [
+    [{ watching: 'xwaylandMirror', hotkey: 'addToGnome', paste: 'askedOnce' },
+      ['Watching: through Xwayland', 'Hotkey: add it to GNOME', 'Paste: asked once'], 'Add the shortcut to GNOME', true],
+    [{ watching: 'xwaylandMirror', hotkey: 'addedToGnome', paste: 'pressCtrlV' },
+      ['Watching: through Xwayland', 'Hotkey: added to GNOME', 'Paste: press Ctrl+V yourself.'], 'Remove the shortcut from GNOME', false],
+    [{ watching: 'xwaylandMirror', hotkey: 'portal', paste: 'askedOnce' },
+      ['Watching: through Xwayland', 'Hotkeys: bound by the desktop through its shortcuts portal.', 'Paste: asked once'], null],
+  ];
+  for (const [abilities, lines, button, add] of cases) {
+    const asked = [];
+    const page = await settings((p) => intercept(p, async (kind, body, real) => {
+      if (kind === 'do' && body.what === 'gnomeShortcut') asked.push(body.value);
+      const r = await real();
+      if (r.state) r.state.abilities = abilities;
+      return r;
+    }));
+    assert.deepEqual(await texts(page, '.abilities p'), lines, JSON.stringify(abilities));
+    assert.equal(await page.isVisible('.gnome-shortcut'), button !== null);
+    if (button) {
+      assert.equal(await page.textContent('.gnome-shortcut button'), button);
+      assert.deepEqual(asked, []);
+      await page.click('.gnome-shortcut button');
+      assert.ok(await waitFor(() => asked.length === 1), 'the button asked nothing');
+      assert.deepEqual(asked, [add]);
     }
     await page.close();
   }

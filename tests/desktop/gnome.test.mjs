@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { api, root, start, waitFor } from '../lib.mjs';
+import { KEY, api, root, start, waitFor } from '../lib.mjs';
 import { startGnome } from './gnome.mjs';
 
 // A 1x1 PNG.
@@ -172,9 +172,11 @@ test('a copy outlives its owner whole, and is not heard of again', async () => {
 
 // The program itself on GNOME, with the stand-in portal, which types what
 // it is sent into mutter as GNOME's own does, or is refused by the user.
-async function startProgram(answer) {
+// `without`: the portal interfaces left out, as an older GNOME would. GNOME's
+// own settings are kept in memory.
+async function startProgram(answer, ...without) {
   const portal = session.spawn('/usr/bin/python3',
-    [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')), answer, '--mutter']);
+    [session.install(join(root, 'tests', 'desktop', 'fake_portal.py')), answer, '--mutter', ...without]);
   assert.ok(await portal.waitLine((l) => l.includes('"ready"'), 30000), 'no portal: ' + portal.said);
   const program = session.install(join(root, 'build', 'vantory'));
   for (const module of ['vantory-desktop.so', 'vantory-pictures.so']) session.install(join(root, 'build', module));
@@ -182,8 +184,10 @@ async function startProgram(answer) {
     'share/icons/hicolor/scalable/apps/vantory-symbolic.svg');
   // As a GNOME session starts it: GDK_BACKEND is the tests' own.
   const { HOME, GDK_BACKEND, ...env } = session.env;
+  env.GSETTINGS_BACKEND = 'memory';
   const app = await start({ binary: program, user: session.user?.uid, env });
   app.portal = portal;
+  app.program = program;
   // Copies are watched once the program is ready: copy until one is seen.
   for (let i = 0; i < 30 && !app.first; i++) {
     await session.run('wl-copy', [`copied on GNOME ${i}`]);
@@ -191,6 +195,41 @@ async function startProgram(answer) {
   }
   assert.ok(app.first, 'the program does not capture copies: ' + app.stderr);
   return app;
+}
+
+// Copies with wl-copy until the text is the newest card: a copy whose
+// owner answers too late (a loaded machine) is skipped.
+async function copyUntilFirst(app, text) {
+  assert.ok(await waitFor(async () => {
+    await session.run('wl-copy', [text]);
+    return waitFor(async () => (await api(app, 'list', {})).items[0]?.preview === text, 5000);
+  }, 40000), `"${text}" did not become the newest card: ${app.stderr}`);
+}
+
+// What the settings window says works here, once `test` passes.
+async function abilitiesWhen(app, test) {
+  let abilities;
+  await waitFor(async () => test(abilities = (await api(app, 'state', {})).state.abilities ?? {}), 15000);
+  return abilities;
+}
+
+// `vantory --toggle` as GNOME's keybinding runs it: it asks the running
+// program to open or close the panel, and ends.
+async function toggle(app) {
+  const child = session.spawn(app.program, ['--toggle'], { env: { HOME: app.home, VYR_DATA_DIR: app.data, VYR_TEST_KEY: KEY } });
+  const code = await Promise.race([child.exited, new Promise((r) => setTimeout(r, 20000, 'running'))]);
+  if (code === 'running') child.kill('SIGKILL');
+  assert.equal(code, 0, 'the second start did not hand over: ' + child.said + '\nthe first: ' + app.stderr);
+}
+
+// Opens the panel with --toggle and presses Enter once it has the
+// keyboard: the page, once ready, picks the first card and the panel goes.
+async function toggleAndEnter(app) {
+  const panel = async () => (await api(app, 'do', { what: 'testPanel' })).panel;
+  await toggle(app);
+  assert.ok(await waitFor(async () => (await panel()) === 2, 15000), 'the panel did not open with the keyboard: ' + app.stderr);
+  await session.keys('d 28', 'u 28');  // Enter
+  assert.ok(await waitFor(async () => (await panel()) === 0, 15000), 'Enter did not pick the card: ' + app.stderr);
 }
 
 async function stopProgram(app) {
@@ -204,16 +243,32 @@ test('on GNOME a copy becomes a card, and a card picked is pasted through the po
   await probe.exited;
   const app = await startProgram('grant');
   try {
-    const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({ 'text/plain;charset=utf-8': 'from a GTK window' })]);
-    assert.ok(await waitFor(async () => (await api(app, 'list', {})).items.some((c) => c.preview === 'from a GTK window'), 30000),
-      'the GTK copy did not become a card: ' + app.stderr);
-    copier.kill();
+    assert.equal((await api(app, 'state', {})).state.desktop, 'wayland');
+    const said = await abilitiesWhen(app, (a) => a.hotkey === 'portal');
+    assert.deepEqual(said, { watching: 'xwaylandMirror', hotkey: 'portal', paste: 'askedOnce' });
+    // A copy whose owner answers too late (a loaded machine) is skipped:
+    // the window copies again until a card comes.
+    const copied = async () => (await api(app, 'list', {})).items.some((c) => c.preview === 'from a GTK window');
+    assert.ok(await waitFor(async () => {
+      const copier = session.spawn(windowProgram, ['org.example.Copier', 'copy', ...files({ 'text/plain;charset=utf-8': 'from a GTK window' })]);
+      const seen = await waitFor(copied, 10000);
+      copier.kill();
+      await copier.exited;
+      return seen;
+    }, 40000), 'the GTK copy did not become a card: ' + app.stderr);
 
     const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
     assert.ok(await receiver.waitLine((l) => l === 'focus', 30000), 'the window got no focus: ' + receiver.said);
     const reply = await api(app, 'do', { what: 'paste', id: app.first.id });
     assert.ok(await receiver.waitLine((l) => l === `got "${app.first.preview}"`, 30000),
       `not pasted: ${JSON.stringify(reply)} ${app.stderr} ${receiver.lines.join('\n')} ${app.portal.lines.join('\n')}`);
+
+    // The panel opened from the command line takes the keyboard from the
+    // window, Enter pastes the newest card into it, and the keyboard goes back.
+    await toggleAndEnter(app);
+    // The window's field keeps what was pasted before.
+    assert.ok(await receiver.waitLine((l) => l === `got "${app.first.preview}from a GTK window"`, 30000),
+      `not pasted from the panel: ${app.stderr} ${receiver.lines.join('\n')}`);
     receiver.kill();
   } finally {
     await stopProgram(app);
@@ -221,7 +276,7 @@ test('on GNOME a copy becomes a card, and a card picked is pasted through the po
 });
 
 test('on GNOME a refused portal leaves the card on the clipboard with word to press Ctrl+V, asked once', async () => {
-  const app = await startProgram('refuse');
+  const app = await startProgram('refuse', 'GlobalShortcuts');
   try {
     for (let i = 0; i < 2; i++) {
       const reply = await api(app, 'do', { what: 'paste', id: app.first.id });
@@ -230,6 +285,30 @@ test('on GNOME a refused portal leaves the card on the clipboard with word to pr
     }
     const asked = app.portal.lines.map((l) => JSON.parse(l)).filter((m) => m.call === 'Start');
     assert.deepEqual(asked, [{ interface: 'RemoteDesktop', call: 'Start', asked: true, granted: false }]);
+    assert.equal((await abilitiesWhen(app, () => true)).paste, 'pressCtrlV');
+
+    // From the panel too: Enter leaves the newest card on the clipboard.
+    await copyUntilFirst(app, 'picked from the panel');
+    await copyUntilFirst(app, 'something else');
+    await toggleAndEnter(app);
+    assert.ok(await waitFor(async () => String(await wlPaste('text/plain;charset=utf-8')) === 'something else', 15000));
+    assert.equal(app.portal.lines.map((l) => JSON.parse(l)).filter((m) => m.call === 'Start').length, 1);
+  } finally {
+    await stopProgram(app);
+  }
+});
+
+test('on a GNOME without the shortcuts portal the settings window\'s button adds the shortcut to GNOME and removes it', async () => {
+  const app = await startProgram('grant', 'GlobalShortcuts');
+  try {
+    // Never written unasked.
+    assert.equal((await abilitiesWhen(app, (a) => a.hotkey)).hotkey, 'addToGnome');
+    const cases = [[true, 'addedToGnome'], [false, 'addToGnome'], [true, 'addedToGnome']];
+    for (const [add, after] of cases) {
+      const reply = await api(app, 'do', { what: 'gnomeShortcut', value: add });
+      assert.equal(reply.ok, true, JSON.stringify(reply));
+      assert.equal((await abilitiesWhen(app, (a) => a.hotkey === after)).hotkey, after, `after ${add}: ${app.stderr}`);
+    }
   } finally {
     await stopProgram(app);
   }

@@ -16,12 +16,9 @@
 // {"ready": true, "clipboard": b}: b false without X.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <glib-unix.h>
 #include <glib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -31,35 +28,17 @@
 #include "shell/gnome/remote_keys.h"
 #include "shell/gnome/xclipboard.h"
 
+#include "probe_lines.h"
+
 using nlohmann::json;
+using probe::base64;
+using probe::say;
+using probe::unbase64;
 
 namespace {
 
-std::string input;
 platform::Clipboard* clipboard = nullptr;
 platform::Keys* keys = nullptr;
-
-void say(const json& line) {
-  static std::mutex mu;
-  std::lock_guard<std::mutex> lock(mu);
-  std::printf("%s\n", line.dump().c_str());
-  std::fflush(stdout);
-}
-
-std::string base64(const std::string& bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string encoded = text;
-  g_free(text);
-  return encoded;
-}
-
-std::string unbase64(const std::string& text) {
-  gsize size = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &size);
-  std::string decoded(reinterpret_cast<char*>(bytes), size);
-  g_free(bytes);
-  return decoded;
-}
 
 const char* accessName(gnome::KeyAccess access) {
   switch (access) {
@@ -121,23 +100,6 @@ void obey(const json& command) {
   }
 }
 
-gboolean readable(gint fd, GIOCondition, gpointer loop) {
-  char buffer[65536];
-  ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n <= 0) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-  }
-  input.append(buffer, static_cast<size_t>(n));
-  for (size_t end; (end = input.find('\n')) != std::string::npos;) {
-    std::string line = input.substr(0, end);
-    input.erase(0, end + 1);
-    json command = json::parse(line, nullptr, false);
-    if (!command.is_discarded()) obey(command);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 }  // namespace
 
 namespace platform {
@@ -154,7 +116,7 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   std::string tokenFile = argc > 1 ? argv[1] : "";
   if (argc > 2 && std::string(argv[2]) == "--keys") {
-    keys = gnome::newKeys(tokenFile);
+    keys = gnome::newKeys(tokenFile, argv[0]);
   } else {
     gnome::keepRestoreTokenIn(tokenFile);
     gnome::onShortcutPressed([](const std::string& id, const std::string& token) {
@@ -163,7 +125,7 @@ int main(int argc, char** argv) {
   }
   if (g_getenv("DISPLAY")) clipboard = gnome::newXwaylandClipboard();
   if (clipboard) clipboard->watch();
-  g_unix_fd_add(0, G_IO_IN, readable, loop);
+  probe::obeyInput(loop, obey);
   say({{"ready", true}, {"clipboard", clipboard != nullptr}});
   g_main_loop_run(loop);
   return 0;

@@ -10,9 +10,7 @@
 //   {"unbind": N} and {"unbindAll": true}
 // Copies come as {"copy": {MIME: base64, …}, "concealed": b}; the first
 // line says {"ready": true, "globals": […]}.
-#include <glib-unix.h>
 #include <glib.h>
-#include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
@@ -27,31 +25,15 @@
 #include "shell/wayland/sway.h"
 #include "shell/wayland/toplevels.h"
 
+#include "probe_lines.h"
+
 using nlohmann::json;
+using probe::base64;
+using probe::say;
+using probe::unbase64;
 
 namespace {
 
-std::string input;
-
-void say(const json& line) {
-  std::printf("%s\n", line.dump().c_str());
-  std::fflush(stdout);
-}
-
-std::string base64(const std::string& bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string encoded = text;
-  g_free(text);
-  return encoded;
-}
-
-std::string unbase64(const std::string& text) {
-  gsize size = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &size);
-  std::string decoded(reinterpret_cast<char*>(bytes), size);
-  g_free(bytes);
-  return decoded;
-}
 
 wayland::Accelerator acceleratorOf(const json& chord) {
   wayland::Accelerator accelerator;
@@ -97,22 +79,6 @@ void obey(const json& command) {
   }
 }
 
-gboolean readable(gint fd, GIOCondition, gpointer loop) {
-  char buffer[65536];
-  ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n <= 0) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-  }
-  input.append(buffer, static_cast<size_t>(n));
-  for (size_t end; (end = input.find('\n')) != std::string::npos;) {
-    json command = json::parse(input.substr(0, end), nullptr, false);
-    input.erase(0, end + 1);
-    if (command.is_object()) obey(command);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 }  // namespace
 
 int main() {
@@ -128,7 +94,7 @@ int main() {
   bool keyboard = wayland::startKeyboard();
   bool toplevels = wayland::watchToplevels();
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_fd_add(0, G_IO_IN, readable, loop);
+  probe::obeyInput(loop, obey);
   say({{"ready", true},
        {"clipboard", watching},
        {"keyboard", keyboard},

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "bridge.h"
 #include "shell/gnome/global_shortcuts.h"
+#include "shell/gnome/keybinding.h"
 #include "shell/gnome/remote_keys.h"
 
 namespace gnome {
@@ -24,7 +26,8 @@ std::string describe(int32_t id) {
 
 class PortalKeys : public platform::Keys {
  public:
-  explicit PortalKeys(const std::string& tokenFile) : mainThread(std::this_thread::get_id()) {
+  PortalKeys(const std::string& tokenFile, const std::string& program)
+      : program(program), mainThread(std::this_thread::get_id()) {
     keepRestoreTokenIn(tokenFile);
     onShortcutPressed([](const std::string& id, const std::string& token) {
       activationToken = token;
@@ -37,6 +40,8 @@ class PortalKeys : public platform::Keys {
     std::lock_guard<std::mutex> lock(mu);
     wanted[id] = accelerator;
     rebind();
+    // GNOME's own keybinding the user added follows the panel's hotkey.
+    if (id == CB_HOTKEY_HISTORY && hasToggleKeybinding()) addToggleKeybinding(program, accelerator);
     return true;
   }
 
@@ -47,6 +52,24 @@ class PortalKeys : public platform::Keys {
 
   void watchInput(bool) override {}
   int64_t keysAndClicks() override { return 0; }
+
+  // Main thread.
+  std::string hotkeyWay() {
+    if (shortcutsBound()) return "portal";
+    if (!keybindingsAvailable()) return "";
+    return hasToggleKeybinding() ? "addedToGnome" : "addToGnome";
+  }
+
+  // Main thread.
+  bool changeGnomeShortcut(bool add) {
+    if (!add) {
+      removeToggleKeybinding();
+      return true;
+    }
+    std::lock_guard<std::mutex> lock(mu);
+    auto panel = wanted.find(CB_HOTKEY_HISTORY);
+    return panel != wanted.end() && addToggleKeybinding(program, panel->second);
+  }
 
   void sendPaste() override {
     if (openKeySession()) pressChord({XK_Control_L}, XK_v);
@@ -84,15 +107,27 @@ class PortalKeys : public platform::Keys {
     }).detach();
   }
 
+  std::string program;
   std::thread::id mainThread;
   std::mutex mu;
   std::map<int32_t, platform::Accelerator> wanted;
   bool stale = false, binding = false;
 };
 
+PortalKeys* keys = nullptr;  // the one made, if any
+
 }  // namespace
 
-platform::Keys* newKeys(const std::string& tokenFile) { return new PortalKeys(tokenFile); }
+platform::Keys* newKeys(const std::string& tokenFile, const std::string& program) {
+  keys = new PortalKeys(tokenFile, program);
+  return keys;
+}
+
+std::string hotkeyWay() { return keys ? keys->hotkeyWay() : ""; }
+
+bool changeGnomeShortcut(bool add) { return keys && keys->changeGnomeShortcut(add); }
+
+void giveActivationToken(const std::string& token) { activationToken = token; }
 
 std::string takeActivationToken() {
   std::string token;

@@ -12,11 +12,23 @@
 
 namespace gnome {
 
-// The portal's restore token is kept in tokenFile.
-platform::Keys* newKeys(const std::string& tokenFile);
+// The portal's restore token is kept in tokenFile; GNOME's own keybinding
+// runs `program --toggle`.
+platform::Keys* newKeys(const std::string& tokenFile, const std::string& program);
+// Main thread: how the panel's hotkey works here: "portal" (the
+// GlobalShortcuts portal binds it), "addedToGnome" (our GNOME keybinding is
+// there), "addToGnome" (it can be added), or empty (none of these, or the
+// keys are not these).
+std::string hotkeyWay();
+// Main thread, only when the user asks: adds GNOME's own keybinding for
+// the panel's hotkey, or removes it. False when it cannot be written.
+bool changeGnomeShortcut(bool add);
 // Main thread: the activation token of the last press of a shortcut, once
 // (the panel it opens shows with it, so that it gets the keyboard); empty
 // when there is none.
 std::string takeActivationToken();
+// Main thread: the activation token another start of the program brought
+// with its request (empty: none), in place of the one before.
+void giveActivationToken(const std::string& token);
 
 }  // namespace gnome

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "shell/linux/clipboard_manager.h"
 #include "shell/linux/selection.h"
 
 namespace {
@@ -218,29 +219,13 @@ void ask(const std::string& target, bool targets, uint64_t generation) {
   XConvertSelection(x, atom("CLIPBOARD"), atom(target), pending.property, own, CurrentTime);
 }
 
-void reply(const XSelectionRequestEvent& request, Atom property) {
-  XSelectionEvent notify = {};
-  notify.type = SelectionNotify;
-  notify.display = request.display;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.property = property;
-  notify.time = request.time;
-  XSendEvent(x, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
-}
-
-Atom replyProperty(const XSelectionRequestEvent& request) {
-  return request.property != None ? request.property : request.target;
-}
-
 void answerSave(const XSelectionRequestEvent& request) {
   Atom property = None;
   if (selection::saves(state)) {
-    property = replyProperty(request);
+    property = clipboard_manager::replyProperty(request);
     XChangeProperty(x, request.requestor, property, atom("NULL"), 32, PropModeReplace, nullptr, 0);
   }
-  reply(request, property);
+  clipboard_manager::reply(x, request, property);
 }
 
 gboolean readExpired(gpointer generation);
@@ -366,7 +351,7 @@ void send(Window requestor, Atom property, Atom type, std::string bytes) {
 }
 
 void answer(const XSelectionRequestEvent& request) {
-  Atom property = replyProperty(request);
+  Atom property = clipboard_manager::replyProperty(request);
   if (request.target == atom("TARGETS")) {
     std::vector<long> atoms = {static_cast<long>(atom("TARGETS")),
                                static_cast<long>(atom("TIMESTAMP"))};
@@ -394,7 +379,7 @@ void answer(const XSelectionRequestEvent& request) {
       send(request.requestor, property, type, std::move(bytes));
     }
   }
-  reply(request, property);
+  clipboard_manager::reply(x, request, property);
 }
 
 void answerManager(const XSelectionRequestEvent& request) {
@@ -405,20 +390,7 @@ void answerManager(const XSelectionRequestEvent& request) {
       answerSave(request);
     return;
   }
-  Atom property = replyProperty(request);
-  if (request.target == atom("TARGETS")) {
-    long targets[] = {static_cast<long>(atom("TARGETS")), static_cast<long>(atom("SAVE_TARGETS")),
-                      static_cast<long>(atom("TIMESTAMP"))};
-    XChangeProperty(x, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(targets), 3);
-  } else if (request.target == atom("TIMESTAMP")) {
-    long time = static_cast<long>(managerTime);
-    XChangeProperty(x, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&time), 1);
-  } else {
-    property = None;
-  }
-  reply(request, property);
+  clipboard_manager::answerQuery(x, request, managerTime);
 }
 
 void handle(XEvent& event) {
@@ -518,19 +490,7 @@ void claimManager() {
   if (XGetSelectionOwner(x, selection) != None) return;
   manager = hiddenWindow();
   managerTime = serverTime(manager);
-  XSetSelectionOwner(x, selection, manager, managerTime);
-  if (XGetSelectionOwner(x, selection) != manager) return;
-  managing = true;
-  XClientMessageEvent note = {};
-  note.type = ClientMessage;
-  note.window = DefaultRootWindow(x);
-  note.message_type = atom("MANAGER");
-  note.format = 32;
-  note.data.l[0] = static_cast<long>(managerTime);
-  note.data.l[1] = static_cast<long>(selection);
-  note.data.l[2] = static_cast<long>(manager);
-  XSendEvent(x, DefaultRootWindow(x), False, StructureNotifyMask,
-             reinterpret_cast<XEvent*>(&note));
+  managing = clipboard_manager::claim(x, manager, managerTime);
 }
 
 class XwaylandClipboard : public platform::Clipboard {

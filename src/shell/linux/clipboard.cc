@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "shell/linux/backend.h"
+#include "shell/linux/clipboard_manager.h"
 #include "shell/linux/parts.h"
 #include "shell/linux/selection.h"
 
@@ -105,36 +106,16 @@ bool publish(guint32 time) {
                                              GDK_SELECTION_CLIPBOARD, time);
 }
 
-// Answers a conversion of CLIPBOARD_MANAGER with `property` (None: refused).
-void reply(const XSelectionRequestEvent& request, Atom property) {
-  XSelectionEvent notify = {};
-  notify.type = SelectionNotify;
-  notify.display = request.display;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.property = property;
-  notify.time = request.time;
-  XSendEvent(request.display, request.requestor, False, NoEventMask,
-             reinterpret_cast<XEvent*>(&notify));
-}
-
-// The property a reply fills: the requested one, or the target for a
-// requestor that named none.
-Atom replyProperty(const XSelectionRequestEvent& request) {
-  return request.property != None ? request.property : request.target;
-}
-
 void answerSave(const XSelectionRequestEvent& request) {
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);  // the requestor may be gone
   Atom property = None;
   if (selection::saves(clip.state)) {
-    property = replyProperty(request);
+    property = clipboard_manager::replyProperty(request);
     XChangeProperty(request.display, request.requestor, property, xatom("NULL"), 32,
                     PropModeReplace, nullptr, 0);
   }
-  reply(request, property);
+  clipboard_manager::reply(request.display, request, property);
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 
@@ -302,19 +283,7 @@ GdkFilterReturn managerEvent(GdkXEvent* raw, GdkEvent*, gpointer) {
   }
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);
-  Atom property = replyProperty(request);
-  if (request.target == xatom("TARGETS")) {
-    Atom targets[] = {xatom("TARGETS"), xatom("SAVE_TARGETS"), xatom("TIMESTAMP")};
-    XChangeProperty(request.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(targets), 3);
-  } else if (request.target == xatom("TIMESTAMP")) {
-    long time = managerTime;
-    XChangeProperty(request.display, request.requestor, property, XA_INTEGER, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&time), 1);
-  } else {
-    property = None;
-  }
-  reply(request, property);
+  clipboard_manager::answerQuery(request.display, request, managerTime);
   gdk_x11_display_error_trap_pop_ignored(display);
   return GDK_FILTER_REMOVE;
 }
@@ -328,19 +297,7 @@ void claimManager() {
   manager = hiddenWindow();
   managerTime = gdk_x11_get_server_time(gtk_widget_get_window(manager));
   gdk_window_add_filter(gtk_widget_get_window(manager), managerEvent, nullptr);
-  XSetSelectionOwner(x, selection, xidOf(manager), managerTime);
-  if (XGetSelectionOwner(x, selection) != xidOf(manager)) return;
-  managing = true;
-  XClientMessageEvent note = {};
-  note.type = ClientMessage;
-  note.window = DefaultRootWindow(x);
-  note.message_type = xatom("MANAGER");
-  note.format = 32;
-  note.data.l[0] = managerTime;
-  note.data.l[1] = static_cast<long>(selection);
-  note.data.l[2] = static_cast<long>(xidOf(manager));
-  XSendEvent(x, DefaultRootWindow(x), False, StructureNotifyMask,
-             reinterpret_cast<XEvent*>(&note));
+  managing = clipboard_manager::claim(x, xidOf(manager), managerTime);
 }
 
 class X11Clipboard : public platform::Clipboard {

@@ -55,6 +55,42 @@ desktop::Kind chosen = desktop::Kind::kSimulated;
 desktop::Abilities (*abilitiesNow)() = nullptr;
 std::string programPath;
 
+// The single instance, whose requests from another start carry the
+// activation token that start was given (a desktop that runs `vantory
+// --toggle` for a key passes one), so that the panel it opens may take
+// the keyboard.
+struct VantoryInstance {
+  GApplication parent;
+};
+struct VantoryInstanceClass {
+  GApplicationClass parent;
+};
+G_DEFINE_TYPE(VantoryInstance, vantory_instance, G_TYPE_APPLICATION)
+
+void vantory_instance_init(VantoryInstance*) {}
+
+void addToken(GApplication* app, GVariantBuilder* data) {
+  G_APPLICATION_CLASS(vantory_instance_parent_class)->add_platform_data(app, data);
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  if (!token || !*token) token = std::getenv("DESKTOP_STARTUP_ID");
+  if (token && *token)
+    g_variant_builder_add(data, "{sv}", "activation-token", g_variant_new_string(token));
+}
+
+// Each request replaces the token: one without leaves none.
+void takeToken(GApplication* app, GVariant* data) {
+  G_APPLICATION_CLASS(vantory_instance_parent_class)->before_emit(app, data);
+  const char* token = nullptr;
+  g_variant_lookup(data, "activation-token", "&s", &token);
+  gnome::giveActivationToken(token ? token : "");
+}
+
+void vantory_instance_class_init(VantoryInstanceClass* type) {
+  GApplicationClass* app = G_APPLICATION_CLASS(type);
+  app->add_platform_data = addToken;
+  app->before_emit = takeToken;
+}
+
 // Another start of the program asked this one to reopen, to open the
 // settings, or for a hotkey's work.
 void activated(GApplication*, gpointer) { platform::reopenAsked(); }
@@ -159,17 +195,17 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   around.waylandDisplay = wayland && *wayland && wayland::connect();
   around.dataControl = around.waylandDisplay && wayland::offersDataControl();
-  // Asked only when Wayland will not serve: it may start Xwayland.
+  // Asked only when data control will not serve: it may start Xwayland.
   around.x11Display = !(around.waylandDisplay && around.dataControl) && displayAnswers();
   chosen = desktop::kindFor(around);
   programPath = program;
   if (chosen == desktop::Kind::kWayland) {
     mainThread = std::this_thread::get_id();
-    if (wayland::chooseBackend(program, dataFolder)) {
+    if (wayland::chooseBackend(program, dataFolder, !around.dataControl)) {
       abilitiesNow = wayland::abilities;
       return true;
     }
-    around.dataControl = false;
+    around.waylandDisplay = around.dataControl = false;
     around.x11Display = displayAnswers();
     chosen = desktop::kindFor(around);
   }
@@ -190,7 +226,7 @@ extern "C" bool vantoryDesktopChoose(const char* program, const char* dataFolder
       desktop::newClipboard(),
       desktop::newWindows(std::string(dataFolder) + "/window-places.json"),
       desktop::newTray(iconFolder(program)),
-      gnome ? gnome::newKeys(std::string(dataFolder) + "/portal-token")
+      gnome ? gnome::newKeys(std::string(dataFolder) + "/portal-token", program)
             : desktop::newKeys(std::string(dataFolder) + "/paste-keys.json"),
       desktop::newWorkspace(),
   };
@@ -204,12 +240,19 @@ extern "C" void vantoryDesktopAbilities(desktop::Abilities* out) {
   if (abilitiesNow) *out = abilitiesNow();
 }
 
+extern "C" bool vantoryDesktopGnomeShortcut(bool add) {
+  bool done = false;
+  platform::sync([&] { done = gnome::changeGnomeShortcut(add); });
+  return done;
+}
+
 extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder, int32_t hotkey,
                                             bool settings) {
   gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder, -1);
   std::string id = std::string("io.vantory.Vantory.f") + std::string(digest).substr(0, 24);
   g_free(digest);
-  instance = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  instance = G_APPLICATION(g_object_new(vantory_instance_get_type(), "application-id", id.c_str(),
+                                        "flags", G_APPLICATION_DEFAULT_FLAGS, nullptr));
   GSimpleAction* settingsAction = g_simple_action_new("settings", nullptr);
   g_signal_connect(settingsAction, "activate", G_CALLBACK(settingsAsked), nullptr);
   g_action_map_add_action(G_ACTION_MAP(instance), G_ACTION(settingsAction));

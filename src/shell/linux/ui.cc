@@ -8,8 +8,10 @@
 // waits for the hand-back before its keystroke (waitForHandBack).
 //
 // On Wayland (GTK's Wayland backend) the panel is a layer surface where the
-// compositor offers one (shell/wayland/layer.h): the compositor gives the
-// keyboard back itself when it hides.
+// compositor offers one (shell/wayland/layer.h); elsewhere (GNOME) an
+// undecorated window kept above, shown with the activation token of the key
+// that opened it so that it gets the keyboard. Either way the compositor
+// gives the keyboard back itself when it hides.
 // Keys that come before the panel's page is ready to take them wait in the
 // window until the page says it is.
 //
@@ -22,6 +24,7 @@
 #include "shell/linux/handback.h"
 #include "shell/linux/parts.h"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
@@ -38,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/gnome/keys.h"
 #include "shell/linux/geometry.h"
 #include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
@@ -605,10 +609,16 @@ class GtkWindows : public platform::Windows {
     loadPage(which);
     setFlags(which, true, gtk_window_is_active(GTK_WINDOW(win->widget)));
     GdkWindow* gdkWindow = gtk_widget_get_window(win->widget);
-    if (onX11())
+    if (onX11()) {
       gtk_window_present_with_time(GTK_WINDOW(win->widget), gdk_x11_get_server_time(gdkWindow));
-    else
+    } else {
+      // The token of the key that asked lets the compositor give the panel
+      // the keyboard (GTK asks for one of its own without it).
+      std::string token = which == Window::kPanel ? gnome::takeActivationToken() : "";
+      if (!token.empty())
+        gdk_wayland_display_set_startup_notification_id(gdk_display_get_default(), token.c_str());
       gtk_window_present(GTK_WINDOW(win->widget));
+    }
     gtk_widget_grab_focus(win->web);
   }
 

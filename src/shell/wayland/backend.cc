@@ -17,6 +17,7 @@
 #include "shell/gnome/keys.h"
 #include "shell/gnome/portal.h"
 #include "shell/gnome/remote_keys.h"
+#include "shell/gnome/xclipboard.h"
 #include "shell/linux/apps.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/parts.h"
@@ -35,6 +36,7 @@ namespace {
 std::string programPath;
 Desktop desktop = Desktop::kOther;
 std::string swaySocket;
+bool xwaylandClipboard = false;  // the clipboard goes through Xwayland
 bool virtualKeyboard = false;  // the compositor gave us one to paste with
 // The history shortcut chosen is bound by the user's sway configuration.
 std::atomic<bool> historyTaken{false};
@@ -88,8 +90,10 @@ class WaylandMain : public platform::MainThread {
   void post(std::function<void()> work) override { loop_->post(std::move(work)); }
   void run() override { loop_->run(); }
   // The keys the compositor bound for us go with us.
+  // What we own of Xwayland's clipboard goes to a clipboard manager.
   void quit() override {
     if (!swaySocket.empty()) swayUnbindAll(swaySocket);
+    if (xwaylandClipboard) gnome::handOverXwaylandClipboard();
     std::fflush(nullptr);
     std::_Exit(0);
   }
@@ -259,7 +263,16 @@ bool offersDataControl() {
 
 desktop::Abilities abilities() {
   desktop::Abilities out;
-  out.watching = "dataControl";
+  out.watching = xwaylandClipboard ? "xwaylandMirror" : "dataControl";
+  if (desktop == Desktop::kGNOME) {
+    // GNOME's shortcut settings are read on the main thread.
+    platform::sync([&] { out.hotkey = gnome::hotkeyWay(); });
+    gnome::KeyAccess access = gnome::keyAccess();
+    out.paste = access == gnome::KeyAccess::kUnasked || access == gnome::KeyAccess::kAllowed
+                    ? "askedOnce"
+                    : "pressCtrlV";
+    if (!out.hotkey.empty()) return out;
+  }
   if (desktop == Desktop::kSway) {
     out.hotkey = historyTaken ? "swayConfig" : "bindSway";
   } else if (desktop == Desktop::kHyprland) {
@@ -273,6 +286,7 @@ desktop::Abilities abilities() {
   }
   if (out.hotkey == "bindCommand" || out.hotkey == "bindKDE")
     out.command = shell::commandToBind(programPath, CB_HOTKEY_HISTORY);
+  if (!out.paste.empty()) return out;
   out.paste = virtualKeyboard ? "virtualKeyboard" : "pressCtrlV";
   if (!virtualKeyboard && portalKeys) {
     gnome::KeyAccess access = gnome::keyAccess();
@@ -282,9 +296,18 @@ desktop::Abilities abilities() {
   return out;
 }
 
-bool chooseBackend(const std::string& program, const std::string& dataFolder) {
+bool chooseBackend(const std::string& program, const std::string& dataFolder, bool throughXwayland) {
+  // Xwayland first: without its clipboard the X11 backend may still serve.
+  platform::Clipboard* clipboard = nullptr;
+  if (throughXwayland) {
+    clipboard = gnome::newXwaylandClipboard();
+    if (clipboard == nullptr) return false;
+  } else {
+    clipboard = new DataControlClipboard;
+  }
   gdk_set_allowed_backends("wayland");
   if (!gtk_init_check(nullptr, nullptr)) return false;
+  xwaylandClipboard = throughXwayland;
   g_set_application_name("Vantory");
   g_set_prgname("vantory");
   programPath = program;
@@ -293,18 +316,26 @@ bool chooseBackend(const std::string& program, const std::string& dataFolder) {
                       globalNames());
   if (desktop == Desktop::kSway) swaySocket = env("SWAYSOCK");
   watchToplevels();
-  auto* keys = new CompositorKeys;
-  keys->chordsFile = dataFolder + "/paste-keys.json";
-  keys->keyboard_ = virtualKeyboard = startKeyboard();
-  if (desktop == Desktop::kKDE && !keys->keyboard_) {
-    // The portal files what it grants under our desktop entry's name.
-    gnome::portal::registerAs("vantory");
-    keys->portal_ = gnome::newKeys(dataFolder + "/portal-token");
-    portalKeys = true;
+  platform::Keys* keys = nullptr;
+  if (desktop == Desktop::kGNOME) {
+    // GNOME binds no keys for a client and takes no virtual keyboard: the
+    // desktop portals (or GNOME's own keybinding) do.
+    keys = gnome::newKeys(dataFolder + "/portal-token", program);
+  } else {
+    auto* compositorKeys = new CompositorKeys;
+    compositorKeys->chordsFile = dataFolder + "/paste-keys.json";
+    compositorKeys->keyboard_ = virtualKeyboard = startKeyboard();
+    if (desktop == Desktop::kKDE && !compositorKeys->keyboard_) {
+      // The portal files what it grants under our desktop entry's name.
+      gnome::portal::registerAs("vantory");
+      compositorKeys->portal_ = gnome::newKeys(dataFolder + "/portal-token", program);
+      portalKeys = true;
+    }
+    keys = compositorKeys;
   }
   static platform::Backend backend = {
       new WaylandMain(desktop::newMainThread()),
-      new DataControlClipboard,
+      clipboard,
       desktop::newWindows(dataFolder + "/window-places.json"),
       desktop::newTray(desktop::iconFolderOf(program)),
       keys,
