@@ -1,6 +1,7 @@
 # make run: install what is missing, build, start Vantory.
 # make test: install what is missing, build, run every test.
 # make bench: build (Release) and run the benchmarks.
+# make bench-wayland: the same, only the Wayland backend's figures on sway.
 # make install: installs the program, its desktop entry and icons (PREFIX).
 # make deb: builds a Debian package of the program in build/.
 # make test-sanitize: the unit and end-to-end tests under ASan and UBSan
@@ -37,7 +38,7 @@ FUZZ_SECONDS ?= 300
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test bench build program deps node-deps configure clean install deb test-sanitize build-sanitize fuzz
+.PHONY: run test bench bench-wayland build program deps node-deps configure clean install deb test-sanitize build-sanitize fuzz
 
 # Only the program and its modules; on a built tree that has not changed
 # this takes well under a second.
@@ -53,6 +54,12 @@ bench: deps node-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./bench/run $(BENCH_BUILD)
+
+# The Wayland backend's figures alone, on headless sway.
+bench-wayland: deps node-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	node bench/desktop_wayland.mjs $(BENCH_BUILD)
 
 # The packages are looked at again only when their list or the system's
 # package database changed since the last look.

@@ -23,7 +23,7 @@ const build = resolve(process.argv[2] || 'build');
 process.env.VANTORY_BINARY ??= join(build, 'vantory');
 const { api } = await import('../tests/lib.mjs');
 const { startSession, startApp, spawnInSession, run } = await import('../tests/desktop/session.mjs');
-const { sleep, median, tree, pssKiB } = await import('./processes.mjs');
+const { sleep, median, tree, pssKiB, until, drawn } = await import('./processes.mjs');
 
 const STARTS = 5;        // first opens, each after a start of its own
 const LATER = 10;        // later opens after each first one
@@ -31,19 +31,7 @@ const TYPED = 5;         // first opens with keys typed ahead
 const SETTLE = 5000;     // from a start to the first hotkey, ms
 const IDLE = 60000;      // the idle stretch for memory and wakeups, ms
 
-async function until(what, fn, ms = 60000) {
-  const end = performance.now() + ms;
-  while (!(await fn())) {
-    if (performance.now() > end) throw new Error('timed out: ' + what);
-    await sleep(2);
-  }
-}
-
 const panelState = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel;
-const drawn = async (app) => {
-  const [count, at] = String((await api(app, 'do', { what: 'testDrawn' })).text || '0 0').split(' ');
-  return { count: Number(count), at: BigInt(at) };
-};
 
 // Whether the program reports its cards drawn (it knows the question).
 async function reportsDrawn(run) {

@@ -1,12 +1,30 @@
-// Helpers of the desktop benchmarks: medians, a process tree by /proc and
-// its proportional set size.
+// Helpers of the desktop benchmarks: medians, waits, the page's report of
+// its cards drawn, a process tree by /proc and its proportional set size.
 import { readFileSync, readdirSync } from 'node:fs';
+import { performance } from 'node:perf_hooks';
+import { api } from '../tests/lib.mjs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   const m = s.length >> 1;
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+
+// Waits, polling without pause, until fn is true; throws after ms.
+export async function until(what, fn, ms = 60000) {
+  const end = performance.now() + ms;
+  while (!(await fn())) {
+    if (performance.now() > end) throw new Error('timed out: ' + what);
+    await sleep(2);
+  }
+}
+
+// How many times the panel's page has drawn its cards, and when it last
+// did (the monotonic clock, nanoseconds, as process.hrtime.bigint()).
+export const drawn = async (app) => {
+  const [count, at] = String((await api(app, 'do', { what: 'testDrawn' })).text || '0 0').split(' ');
+  return { count: Number(count), at: BigInt(at) };
 };
 
 // The process and all its descendants, by /proc.

@@ -149,10 +149,11 @@ export async function openSession(name) {
 // too). Resolves { app, program } once a copy made with wl-copy becomes a
 // card; `env` is added to the session's environment.
 export async function startProgram(session, env = {}) {
-  const program = session.install(join(root, 'build', 'vantory'));
+  const build = session.build ?? join(root, 'build');
+  const program = session.install(join(build, 'vantory'));
   for (const module of ['vantory-desktop.so', 'vantory-pictures.so'])
-    session.install(join(root, 'build', module));
-  cpSync(join(root, 'build', 'share'), join(session.dir, 'bin', 'share'), { recursive: true });
+    session.install(join(build, module));
+  cpSync(join(build, 'share'), join(session.dir, 'bin', 'share'), { recursive: true });
   const own = { VYR_DATA_DIR: undefined, XDG_DATA_HOME: undefined, XDG_CONFIG_HOME: undefined };
   const app = await start({
     binary: program,
@@ -181,10 +182,12 @@ export async function startProgram(session, env = {}) {
 }
 
 // Starts the session; opts.layout and opts.variant name the keyboard's,
-// opts.config holds lines of the user's own sway configuration.
+// opts.config holds lines of the user's own sway configuration, opts.build
+// the build whose programs run in it (default build/).
 export async function startWayland(opts = {}) {
   const session = await openSession('vantory-wl-');
   const { dir, out, env } = session;
+  session.build = opts.build ?? join(root, 'build');
   try {
     // Ready once its own exec has run: a socket file alone may be stale.
     const ready = join(out, 'ready');
@@ -203,7 +206,7 @@ export async function startWayland(opts = {}) {
       throw new Error('sway did not start: ' + sway.said);
     const [display, socket] = readFileSync(ready, 'utf8').trim().split(' ');
     Object.assign(env, { WAYLAND_DISPLAY: display, SWAYSOCK: socket });
-    session.keyboard = session.spawn(session.install(join(root, 'build', 'wl_keyboard')),
+    session.keyboard = session.spawn(session.install(join(session.build, 'wl_keyboard')),
       [opts.layout ?? 'us', opts.variant ?? '']);
     if (!(await session.keyboard.waitLine((l) => l === 'ready', 15000)))
       throw new Error('the keyboard did not start: ' + session.keyboard.said);

@@ -248,6 +248,8 @@ describe('the program on sway', () => {
   const cards = async () => (await api(app, 'list', {})).items;
   const card = async (preview) => waitFor(async () => (await cards()).find((c) => c.preview === preview), 10000);
   const panel = async () => (await api(app, 'do', { what: 'testPanel' })).panel;
+  // How many times the panel's page has drawn its cards.
+  const drawn = async () => Number(String((await api(app, 'do', { what: 'testDrawn' })).text || '0').split(' ')[0]);
 
   before(async () => {
     // The probe keeps copies alive as the program does: it goes first.
@@ -315,6 +317,27 @@ describe('the program on sway', () => {
       return waitFor(async () => (await panel()) === 0, 1500);
     }, 15000), 'Enter did not pick the card: ' + app.stderr);
     assert.equal(String(await wlPaste('text/plain')), 'pasted from the panel');
+    receiver.kill();
+    await receiver.exited;
+  });
+
+  test('--toggle, a word and Enter paste the card found into the window in front', async () => {
+    const receiver = session.spawn(windowProgram, ['org.example.Receiver', 'paste']);
+    assert.ok(await receiver.waitLine((l) => l === 'focus'), 'the window got no focus: ' + receiver.said);
+    await session.run('wl-copy', ['an older card: kiwi']);
+    assert.ok(await card('an older card: kiwi'), 'no card: ' + app.stderr);
+    await session.run('wl-copy', ['the newest card']);
+    assert.ok(await card('the newest card'), 'no card: ' + app.stderr);
+    const before = await drawn();
+    assert.equal(await runProgram('--toggle'), 0);
+    // Keys go to the panel once its cards are drawn and it has the keyboard.
+    assert.ok(await waitFor(async () => (await drawn()) > before && (await panel()) === 2, 15000),
+      'no cards drawn: ' + app.stderr);
+    // Enter waits for the cards the word finds.
+    await session.keys(...[37, 23, 17, 23, 28].flatMap((k) => [`d ${k}`, `u ${k}`]));  // kiwi, Enter
+    assert.ok(await receiver.waitLine((l) => l === 'got "an older card: kiwi"'),
+      'the text did not arrive: ' + receiver.lines.join('\n') + '\n' + app.stderr);
+    assert.equal(await panel(), 0);
     receiver.kill();
     await receiver.exited;
   });

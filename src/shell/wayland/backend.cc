@@ -26,6 +26,7 @@
 #include "shell/wayland/clipboard.h"
 #include "shell/wayland/display.h"
 #include "shell/wayland/keyboard.h"
+#include "shell/wayland/outputs.h"
 #include "shell/wayland/sway.h"
 #include "shell/wayland/toplevels.h"
 
@@ -40,6 +41,8 @@ bool virtualKeyboard = false;  // the compositor gave us one to paste with
 // The history shortcut chosen is bound by the user's sway configuration.
 std::atomic<bool> historyTaken{false};
 bool portalKeys = false;  // on KDE, the desktop portal binds and types our keys
+
+constexpr uint32_t kSwayGetOutputs = 3;  // the IPC message type
 
 std::string env(const char* name) {
   const char* value = std::getenv(name);
@@ -56,8 +59,9 @@ Accelerator acceleratorOf(const platform::Accelerator& a) {
   return out;
 }
 
-// Runs hyprctl with these arguments; false when it fails or says no.
-bool hyprctl(const std::vector<std::string>& args) {
+// Runs hyprctl with these arguments and gives what it wrote; false when it
+// could not run or failed.
+bool hyprctlReply(const std::vector<std::string>& args, std::string* reply) {
   std::vector<char*> argv = {const_cast<char*>("hyprctl")};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -65,10 +69,18 @@ bool hyprctl(const std::vector<std::string>& args) {
   gint status = 0;
   bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                           &out, nullptr, &status, nullptr);
-  bool ok = ran && g_spawn_check_wait_status(status, nullptr) && out &&
-            g_str_has_prefix(g_strstrip(out), "ok");
+  bool ok = ran && g_spawn_check_wait_status(status, nullptr) && out;
+  if (ok) *reply = out;
   g_free(out);
   return ok;
+}
+
+// Runs hyprctl with these arguments; false when it fails or says no.
+bool hyprctl(const std::vector<std::string>& args) {
+  std::string reply;
+  if (!hyprctlReply(args, &reply)) return false;
+  size_t start = reply.find_first_not_of(" \t\r\n");
+  return start != std::string::npos && reply.compare(start, 2, "ok") == 0;
 }
 
 class WaylandMain : public platform::MainThread {
@@ -217,7 +229,18 @@ class ToplevelWorkspace : public platform::Workspace {
     if (id.empty()) return {};
     return desktop::applicationOf(id, id, desktop::desktopEntries());
   }
-  std::vector<platform::Screen> screens() override { return gdk_->screens(); }
+  // The screen with the focus as sway or Hyprland says; elsewhere GDK's
+  // screens as they are.
+  std::vector<platform::Screen> screens() override {
+    std::vector<platform::Screen> all = gdk_->screens();
+    std::string reply, error;
+    bool asked = desktop == Desktop::kSway
+                     ? swayAsk(swaySocket, kSwayGetOutputs, "", &reply, &error)
+                     : desktop == Desktop::kHyprland && hyprctlReply({"monitors", "-j"}, &reply);
+    int x = 0, y = 0;
+    if (asked && focusedOutput(reply, &x, &y)) markFocused(&all, x, y, desktop::primaryBottom());
+    return all;
+  }
   // Wayland tells no client where the pointer is.
   bool pointer(platform::Point*) override { return false; }
   void openURL(const std::string& url) override { gdk_->openURL(url); }

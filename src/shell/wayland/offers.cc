@@ -141,6 +141,9 @@ Copy copyOf(const std::vector<std::string>& offered, const std::vector<Read>& re
     const Read& read = reads[i];
     if (!arrived[i]) continue;
     const std::string& bytes = results[i];
+    // An owner that went away before it answered leaves its pipe empty:
+    // such a form carries nothing.
+    if (bytes.empty()) continue;
     if (read.form.empty()) {
       copy.concealed = copy.concealed || bytes == kPasswordHintSecret;
     } else if (read.form == kText && !sameType(read.offered, kText) &&

@@ -74,6 +74,10 @@ TEST(CopyOf, FormsAsTheyCameInUTF8AndTheSecretMarks) {
       {{"text/plain;charset=utf-8", "x-kde-passwordManagerHint"}, {"secret", "pw"},
        {false, true}, "pw", false},  // a hint that never came marks nothing
       {{"text/plain;charset=utf-8", "org.nspasteboard.ConcealedType"}, {"pw"}, {true}, "pw", true},
+      // an owner gone before it answered: its pipes end with nothing
+      {{"text/plain;charset=utf-8", "x-kde-passwordManagerHint"}, {"", ""}, {true, true}, "-",
+       false},
+      {{"text/plain;charset=utf-8"}, {""}, {true}, "-", false},
   };
   for (const Case& c : cases) {
     Copy copy = copyOf(c.offered, readsFor(c.offered), c.results, c.arrived);
