@@ -94,7 +94,7 @@ struct Setting {
   bool flagDefault = false;
   int64_t wholeDefault = 0;
   const char* textDefault = "";
-  std::vector<ExcludedApp> appsDefault;
+  std::vector<ExcludedApp> appsDefault = {};
   // The API's set: the key it takes ("" for none); for a whole number the
   // range it accepts, both ends included, and the failure outside it; for a
   // text its test; a text setting that becomes "custom" with it; what
