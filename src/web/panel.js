@@ -15,6 +15,7 @@ const P = {
   chosen: [],      // card ids in the order chosen
   look: null,      // { id } while the look view is open
   dlg: null,       // the open dialog, or null
+  dlgFrom: null,   // the card's action that opened it, which gets the focus back
   full: new Map(), // whole texts fetched ahead for dragging
   aiLang: '',
   listSeq: 0,      // the newest list request
@@ -54,12 +55,12 @@ function buildPanel() {
   imeEl.setAttribute('aria-controls', 'strip');
   imeEl.setAttribute('aria-expanded', 'true');
   imeEl.setAttribute('aria-autocomplete', 'list');
-  imeEl.setAttribute('aria-describedby', 'hints');
+  imeEl.setAttribute('aria-describedby', 'hints acts-hint');
   imeEl.autocomplete = 'off';
   imeEl.spellcheck = false;
   imeEl.addEventListener('input', (e) => (e.isComposing ? drawSearch(imeEl.value) : takeComposed()));
   imeEl.addEventListener('compositionend', takeComposed);
-  panelEl.append(bar, stripEl, keyHints(), lookEl, veilEl, imeEl);
+  panelEl.append(bar, stripEl, ...buildActions(), keyHints(), lookEl, veilEl, imeEl);
   document.body.append(panelEl);
 
   tabsEl.addEventListener('click', (e) => {
@@ -405,6 +406,7 @@ function showSelected() {
     c.setAttribute('aria-selected', 'false');
   }
   const card = stripEl.children[P.sel];
+  drawActions();
   if (!card || !card.classList.contains('card')) {
     imeEl.removeAttribute('aria-activedescendant');
     return;
@@ -431,6 +433,7 @@ function markChosen() {
     card.setAttribute('aria-label', cardName(P.cards[i], i, at));
   }
   infoEl.textContent = infoText();
+  drawActions();
 }
 
 function select(i) {
@@ -578,6 +581,11 @@ function onPanelKey(e) {
   }
   if (P.dlg) {
     dialogKey(e);
+    return;
+  }
+  if (actionsKey(e)) {
+    e.preventDefault();
+    e.stopPropagation();
     return;
   }
   if (commandKey(e)) {

@@ -103,6 +103,10 @@ for (const theme of ['navy', 'light']) {
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => document.querySelector('.card.chosen'));
     await clean(page, 'panel');
+    await page.keyboard.press('Shift+F10');
+    await page.waitForFunction(() => document.activeElement.closest('[role=toolbar]'));
+    await clean(page, 'card actions');
+    await page.keyboard.press('Escape');
 
     await page.keyboard.type('card 1');
     await page.waitForFunction(() => document.querySelector('.info').textContent.endsWith(' · 12 cards'));
@@ -170,6 +174,8 @@ test('text and controls have contrast in every theme and card style', async () =
   const page = await panel(30);
   await page.keyboard.press('Meta+M');
   await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Shift+F10');  // the card's actions in sight
+  await page.waitForFunction(() => document.activeElement.closest('[role=toolbar]'));
   const settingsPage = await openPage(env, '&view=settings', { width: 940, height: 680 });
   const themes = ['navy', 'blue', 'green', 'teal', 'purple', 'maroon', 'black', 'light',
     ['custom', '#f0e68c'], ['custom', '#1e4fd0'], ['custom', '#d08020'], ['custom', '#b0b0b0']];
@@ -224,8 +230,67 @@ test('the selected card is announced from the search field', async () => {
   assert.deepEqual(await heard(), ['combobox', 'option', '⌘3 Text Terminal now card 28 {name} with some text to read 37 characters AI T Aa ✕', true, 3, 30]);
 
   // What each key does is read with the search field.
-  assert.match(await page.evaluate(() => document.getElementById(document.activeElement.getAttribute('aria-describedby')).textContent),
-    /^↩ paste⇧↩ paste as plain text.*⌘P pin/);
+  assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-describedby').split(' ')
+    .map((id) => document.getElementById(id).textContent).join(' · ')),
+  /^↩ paste⇧↩ paste as plain text.*⌘P pin.* · ⇧F10 the selected card's buttons$/);
+  await page.close();
+});
+
+test('the actions of the selected card are reached by key, named for the card, and act on it', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.querySelector('.card.sel')?.id === 'card-2');
+  const third = (await api(env.app, 'list', {})).items[2];
+  // The focused control as a screen reader hears it, and its toolbar's name.
+  const heard = async () => {
+    const cdp = await page.context().newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    const focused = nodes.filter((n) => n.properties?.some((p) => p.name === 'focused' && p.value.value)).pop();
+    const bar = nodes.find((n) => n.role?.value === 'toolbar' && n.childIds?.includes(focused.nodeId));
+    return [focused.role.value, focused.name.value, bar?.name.value];
+  };
+  await page.keyboard.press('Shift+F10');
+  await page.waitForFunction(() => document.activeElement.closest('[role=toolbar]'));
+  const names = [];
+  for (let i = 0; i < 11; i++) {
+    const [role, name, bar] = await heard();
+    assert.deepEqual([role, bar], ['button', 'Actions for card 3'], name);
+    names.push(name);
+    await page.keyboard.press('ArrowRight');
+  }
+  assert.deepEqual(names, ['Paste card 3', 'Paste card 3 as plain text', 'Look at card 3', 'Choose card 3', 'Pin card 3',
+    'Put card 3 on a board', 'Add card 3 to the paste stack', 'AI actions for card 3', 'Change the text of card 3',
+    'Delete card 3', 'Paste card 3']);
+
+  // Pinning through it pins the card and renames the button.
+  await page.keyboard.press('End');
+  for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowLeft');
+  assert.equal((await heard())[1], 'Pin card 3');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement.textContent === 'Unpin card 3', null, { timeout: 10000 });
+  assert.equal((await api(env.app, 'list', {})).items.find((c) => c.id === third.id).pinned, true);
+  assert.match(await page.$eval('#card-2', (c) => c.getAttribute('aria-label')), /, pinned$/);
+
+  // A dialog opened from it gives the focus back to it.
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Space');
+  await page.waitForSelector('.dlg[aria-modal="true"]');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.dlg', { state: 'detached' });
+  assert.deepEqual(await heard(), ['button', 'Change the text of card 3', 'Actions for card 3']);
+
+  // Moving on in the strip names the next card; Esc goes back to the search.
+  await page.keyboard.press('Escape');
+  assert.equal((await heard())[0], 'combobox');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ContextMenu');
+  await page.waitForFunction(() => document.activeElement.textContent === 'Paste card 4');
+  await page.keyboard.press('Shift+F10');
+  assert.equal((await heard())[0], 'combobox');
   await page.close();
 });
 
