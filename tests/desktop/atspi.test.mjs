@@ -56,6 +56,11 @@ async function shows(what, ok) {
 
 const windowOf = (seen, name) => seen.windows.find((w) => w.name === name);
 
+// The lists, toolbars and selected items of the panel, the cards' age left
+// out (a slow machine may take a minute).
+const panelParts = (seen) => windowOf(seen, 'Vantory clipboard history')?.parts
+  .map(([role, name]) => [role, name.replace(/ (now|\d+ min) /, ' ')]);
+
 test('the settings and panel windows, the page and its selected card reach the screen reader', async () => {
   const app = await startApp(session);
   try {
@@ -73,11 +78,17 @@ test('the settings and panel windows, the page and its selected card reach the s
       .some(([role]) => role === 'list item'));
     const panel = windowOf(seen, 'Vantory clipboard history');
     assert.deepEqual([panel.role, panel.view], ['frame', 'Clipboard history']);
-    assert.deepEqual(panel.parts, [
+    assert.deepEqual(panelParts(seen), [
       ['list box', 'Cards'],
-      ['list item', 'Ctrl+1 Text Tests now third card 10 characters T Aa ✕'],
+      ['list item', 'Ctrl+1 Text Tests third card 10 characters T Aa ✕'],
       ['tool bar', 'Actions for card 1'],
     ]);
+
+    // The selection moved with the keyboard is what the reader finds then.
+    await run(session, 'xdotool', ['key', 'Right']);
+    await shows('the second card selected', (t) => JSON.stringify(panelParts(t)) ===
+      JSON.stringify([['list box', 'Cards'], ['list item', 'Ctrl+2 Text Tests second card 11 characters T Aa ✕'],
+        ['tool bar', 'Actions for card 2']]));
   } finally {
     await app.stop();
   }

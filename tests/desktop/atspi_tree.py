@@ -10,7 +10,7 @@ import sys
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 LIMIT = 4000  # nodes visited per window: a page's tree is large
 
@@ -20,6 +20,8 @@ def parts(root):
     while todo and seen < LIMIT:
         node = todo.pop()
         seen += 1
+        if node is None:  # a child gone meanwhile
+            continue
         try:
             role = node.get_role_name()
             if role in ("list box", "tool bar") or (
@@ -27,7 +29,7 @@ def parts(root):
                 found.append([role, node.get_name()])
             count = node.get_child_count()
             todo.extend(node.get_child_at_index(i) for i in reversed(range(min(count, 500))))
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             continue
     return found
 
@@ -43,6 +45,8 @@ def main():
             continue
         for i in range(app.get_child_count()):
             win = app.get_child_at_index(i)
+            if win is None:
+                continue
             view = win.get_child_at_index(0) if win.get_child_count() else None
             out["windows"].append({
                 "role": win.get_role_name(),
