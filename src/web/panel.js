@@ -640,6 +640,12 @@ function panelKey(e) {
     case 'Enter':
       act(e.shiftKey ? 'plain' : 'paste', P.sel);
       return true;
+    case 'PageDown':
+    case 'PageUp':
+    case 'Home':
+    case 'End':
+      pageKey(e.key);
+      return true;
     case 'Tab': {
       const n = tabList().length;
       currentTab();  // falls back to All when the boards shrank
@@ -662,6 +668,21 @@ function panelKey(e) {
   if (Array.from(e.key).length !== 1) return false;
   setSearch(P.search + e.key);
   return true;
+}
+
+// Page keys and Home and End: in the look view they scroll it, as the
+// wheel does; over the strip they move by the cards in view, or to the
+// first or last card.
+function pageKey(key) {
+  if (P.look) {
+    const page = Math.max(lookEl.clientHeight - 40, 40);
+    lookEl.scrollTop = { PageDown: lookEl.scrollTop + page, PageUp: lookEl.scrollTop - page,
+      Home: 0, End: lookEl.scrollHeight }[key];
+    return;
+  }
+  const card = stripEl.querySelector('.card');
+  const inView = card ? Math.max(1, Math.floor(stripEl.clientWidth / card.offsetWidth)) : 1;
+  select({ PageDown: P.sel + inView, PageUp: P.sel - inView, Home: 0, End: P.cards.length - 1 }[key]);
 }
 
 function setSearch(text) {

@@ -294,6 +294,35 @@ test('the actions of the selected card are reached by key, named for the card, a
   await page.close();
 });
 
+test('page keys, Home and End walk a long strip and scroll the look view, as the wheel does', async () => {
+  const lines = Array.from({ length: 200 }, (_, i) => `line ${i + 1}`);
+  await addCard(env.app, lines.join('\n'));  // the oldest
+  await thirtyCards();
+  const page = await panel(31);
+  const sel = () => page.evaluate(() => Number(document.querySelector('.card.sel')?.dataset.i));
+  const press = async (key) => {
+    await page.keyboard.press(key);
+    return sel();
+  };
+  assert.equal(await press('End'), 30);
+  assert.ok(await page.$eval('.card.sel', (c) => c.getBoundingClientRect().right <= innerWidth), 'the last card in view');
+  assert.equal(await press('Home'), 0);
+  const step = await press('PageDown');
+  assert.ok(step >= 2, `a page is ${step} cards`);
+  assert.equal(await press('PageDown'), 2 * step);
+  assert.equal(await press('PageUp'), step);
+  assert.equal(await press('PageUp'), 0);
+
+  await press('End');
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => document.querySelector('.look').textContent.endsWith('line 200'));
+  const where = () => page.$eval('.look', (l) => [l.scrollTop > 0, l.scrollTop + l.clientHeight >= l.scrollHeight - 1]);
+  for (const [key, expected] of [['PageDown', [true, false]], ['End', [true, true]], ['PageUp', [true, false]], ['Home', [false, false]]]) {
+    assert.deepEqual([await press(key), await where()], [30, expected], key);
+  }
+  await page.close();
+});
+
 test('a dialog takes the focus, keeps Tab inside and gives the focus back', async () => {
   await thirtyCards();
   const page = await panel(30);
