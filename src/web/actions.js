@@ -5,18 +5,18 @@
 // Shift+F10 or the menu key moves the focus into it and back; the arrows
 // walk it; Esc and Tab go back to the search. Every action keeps its key.
 
-// [action, its name for card n and card c, shown for card c]
+// [action, its key, its name for card n and card c, shown for card c]
 const CARD_ACTIONS = [
-  ['paste', (n) => `Paste card ${n}`],
-  ['plain', (n) => `Paste card ${n} as plain text`],
-  ['look', (n) => `Look at card ${n}`],
-  ['choose', (n) => `Choose card ${n}`],
-  ['pin', (n, c) => (c.pinned ? `Unpin card ${n}` : `Pin card ${n}`)],
-  ['board', (n) => `Put card ${n} on a board`],
-  ['stack', (n, c) => (c.stack > 0 ? `Take card ${n} out of the paste stack` : `Add card ${n} to the paste stack`)],
-  ['ai', (n) => `AI actions for card ${n}`, (c) => aiUsable() && hasText(c)],
-  ['tool', (n) => `Change the text of card ${n}`, hasText],
-  ['delete', (n) => `Delete card ${n}`],
+  ['paste', 'Enter', (n) => `Paste card ${n}`],
+  ['plain', 'Shift+Enter', (n) => `Paste card ${n} as plain text`],
+  ['look', 'Space', (n) => `Look at card ${n}`],
+  ['choose', 'primary+M', (n) => `Choose card ${n}`],
+  ['pin', 'primary+P', (n, c) => (c.pinned ? `Unpin card ${n}` : `Pin card ${n}`)],
+  ['board', 'primary+B', (n) => `Put card ${n} on a board`],
+  ['stack', 'primary+S', (n, c) => (c.stack > 0 ? `Take card ${n} out of the paste stack` : `Add card ${n} to the paste stack`)],
+  ['ai', 'primary+K', (n) => `AI actions for card ${n}`, (c) => aiUsable() && hasText(c)],
+  ['tool', 'primary+T', (n) => `Change the text of card ${n}`, hasText],
+  ['delete', 'primary+Backspace', (n) => `Delete card ${n}`],
 ];
 
 let actsEl;
@@ -26,10 +26,12 @@ function buildActions() {
   actsEl = el('div', 'cardacts');
   actsEl.setAttribute('role', 'toolbar');
   actsEl.hidden = true;
-  for (const [action] of CARD_ACTIONS) {
+  for (const [action, key] of CARD_ACTIONS) {
     const b = el('button');
     b.type = 'button';
     b.dataset.act = action;
+    // The key that does the same from the search, told by the screen reader.
+    b.setAttribute('aria-keyshortcuts', key.replace('primary', DESKTOP === 'mac' ? 'Meta' : 'Control'));
     b.tabIndex = -1;
     actsEl.append(b);
   }
@@ -61,7 +63,7 @@ function drawActions() {
   }
   const n = P.sel + 1;
   actsEl.setAttribute('aria-label', `Actions for card ${n}`);
-  CARD_ACTIONS.forEach(([action, name, shown], k) => {
+  CARD_ACTIONS.forEach(([action, , name, shown], k) => {
     const b = actsEl.children[k];
     b.textContent = name(n, c);
     b.hidden = !!shown && !shown(c);

@@ -189,6 +189,7 @@ test('text and controls have contrast in every theme and card style', async () =
       await page.waitForFunction(([th, c]) => document.documentElement.style.getPropertyValue('--card-bg')
         === (c === 'dark' ? '#111A38' : '#fff') && S.settings.theme === th, [theme, cards]);
       const view = `${theme} ${colour} with ${cards} cards`;
+      assert.ok(await page.evaluate(() => !!document.activeElement.closest('[role=toolbar]')), view + ': the card actions in sight');
       assert.deepEqual(await violations(page, ['color-contrast']), [], view);
       // Parts that are not text: the selected card's ring on the panel, the
       // pin and the round tick on the card's head.
@@ -264,6 +265,9 @@ test('the actions of the selected card are reached by key, named for the card, a
   assert.deepEqual(names, ['Paste card 3', 'Paste card 3 as plain text', 'Look at card 3', 'Choose card 3', 'Pin card 3',
     'Put card 3 on a board', 'Add card 3 to the paste stack', 'AI actions for card 3', 'Change the text of card 3',
     'Delete card 3', 'Paste card 3']);
+  // Each tells the key that does the same from the search field.
+  assert.deepEqual(await page.$$eval('[role=toolbar] button', (bs) => bs.map((b) => b.getAttribute('aria-keyshortcuts'))),
+    ['Enter', 'Shift+Enter', 'Space', 'Meta+M', 'Meta+P', 'Meta+B', 'Meta+S', 'Meta+K', 'Meta+T', 'Meta+Backspace']);
 
   // Pinning through it pins the card and renames the button.
   await page.keyboard.press('End');
