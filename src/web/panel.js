@@ -60,7 +60,7 @@ function buildPanel() {
   imeEl.spellcheck = false;
   imeEl.addEventListener('input', (e) => (e.isComposing ? drawSearch(imeEl.value) : takeComposed()));
   imeEl.addEventListener('compositionend', takeComposed);
-  panelEl.append(bar, stripEl, ...buildActions(), keyHints(), lookEl, veilEl, imeEl);
+  panelEl.append(bar, stripEl, ...buildActions(), buildTold(), keyHints(), lookEl, veilEl, imeEl);
   document.body.append(panelEl);
 
   tabsEl.addEventListener('click', (e) => {
@@ -151,6 +151,7 @@ function draw(r, seq, keep, at) {
   const listed = new Set(P.cards.map((c) => c.id));
   P.chosen = P.chosen.filter((id) => listed.has(id));
   drawPanel();
+  if (seq === P.listSeq) tellStrip();  // an older search's list is not told
   if (P.drawnOwed) {
     // Painted by the second frame from here: in a desktop shell, which
     // answers to panelReady, the program learns that the cards are on the

@@ -327,6 +327,25 @@ test('page keys, Home and End walk a long strip and scroll the look view, as the
   await page.close();
 });
 
+test('the board and the number of cards are told when the tab or the search changes', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  const told = () => page.$eval('#strip-told', (e) => [e.getAttribute('role'), e.textContent]);
+  for (const [keys, expected] of [
+    [['Tab'], 'Pinned: 2 cards'],
+    [['Tab'], 'Bank: 1 card'],
+    [['Shift+Tab', 'Shift+Tab'], 'All: 30 cards'],
+    [['c', 'a', 'r', 'd', ' ', '1'], 'All: 12 cards found'],
+    [['z'], 'Nothing matches “card 1z”.'],
+  ]) {
+    for (const key of keys) await page.keyboard.press(key);
+    await page.waitForFunction((t) => document.getElementById('strip-told').textContent === t, expected)
+      .catch(async () => assert.fail(`${keys}: ${(await told())[1]}`));
+    assert.deepEqual(await told(), ['status', expected]);
+  }
+  await page.close();
+});
+
 test('a dialog takes the focus, keeps Tab inside and gives the focus back', async () => {
   await thirtyCards();
   const page = await panel(30);
