@@ -210,7 +210,9 @@ function drawPanel() {
   const tab = currentTab();
   drawSearch(imeEl.value);
   tabsEl.replaceChildren(...tabList().map((t, i) => {
-    const b = el('button', 'tab' + (t === tab || i === P.tab ? ' on' : ''), t.label);
+    const on = t === tab || i === P.tab;
+    const b = el('button', 'tab' + (on ? ' on' : ''), t.label);
+    if (on) b.setAttribute('aria-current', 'true');
     b.dataset.i = i;
     b.tabIndex = -1;
     return b;

@@ -343,6 +343,10 @@ test('the board and the number of cards are told when the tab or the search chan
       .catch(async () => assert.fail(`${keys}: ${(await told())[1]}`));
     assert.deepEqual(await told(), ['status', expected]);
   }
+  // The tab of the board shown is marked current.
+  assert.deepEqual(await page.$$eval('.tab', (bs) => bs.map((b) => b.getAttribute('aria-current'))), ['true', null, null]);
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.querySelector('.tab[aria-current]')?.textContent === 'Pinned');
   await page.close();
 });
 
