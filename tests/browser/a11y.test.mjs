@@ -51,11 +51,18 @@ async function violations(page, rules) {
   return found;
 }
 
-// The controls in Chromium's accessibility tree that have no name.
-async function unnamed(page) {
+// Chromium's accessibility tree of the page, and the focused node in it.
+async function axTree(page) {
   const cdp = await page.context().newCDPSession(page);
   const { nodes } = await cdp.send('Accessibility.getFullAXTree');
   await cdp.detach();
+  return nodes;
+}
+const focusedIn = (nodes) => nodes.filter((n) => n.properties?.some((p) => p.name === 'focused' && p.value.value)).pop();
+
+// The controls in Chromium's accessibility tree that have no name.
+async function unnamed(page) {
+  const nodes = await axTree(page);
   const controls = new Set(['button', 'textbox', 'combobox', 'listbox', 'option', 'switch', 'checkbox', 'link',
     'tab', 'radio', 'slider', 'spinbutton', 'searchbox', 'menuitem', 'ColorWell', 'PopUpButton', 'ComboBoxSelect',
     'ComboBoxMenuButton', 'TextField', 'ListBox', 'dialog']);
@@ -217,10 +224,8 @@ test('the selected card is announced from the search field', async () => {
   await page.keyboard.press('ArrowRight');
   await page.keyboard.press('ArrowRight');
   const heard = async () => {
-    const cdp = await page.context().newCDPSession(page);
-    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
-    await cdp.detach();
-    const focused = nodes.filter((n) => n.properties?.some((p) => p.name === 'focused' && p.value.value)).pop();
+    const nodes = await axTree(page);
+    const focused = focusedIn(nodes);
     const active = focused.properties.find((p) => p.name === 'activedescendant');
     const option = nodes.find((n) => n.backendDOMNodeId === active?.value.relatedNodes[0].backendDOMNodeId);
     const prop = (name) => option?.properties.find((p) => p.name === name)?.value.value;
@@ -246,10 +251,8 @@ test('the actions of the selected card are reached by key, named for the card, a
   const third = (await api(env.app, 'list', {})).items[2];
   // The focused control as a screen reader hears it, and its toolbar's name.
   const heard = async () => {
-    const cdp = await page.context().newCDPSession(page);
-    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
-    await cdp.detach();
-    const focused = nodes.filter((n) => n.properties?.some((p) => p.name === 'focused' && p.value.value)).pop();
+    const nodes = await axTree(page);
+    const focused = focusedIn(nodes);
     const bar = nodes.find((n) => n.role?.value === 'toolbar' && n.childIds?.includes(focused.nodeId));
     return [focused.role.value, focused.name.value, bar?.name.value];
   };
