@@ -7,12 +7,17 @@ function closeDialog() {
   if (veilEl) {
     veilEl.hidden = true;
     veilEl.replaceChildren();
-    keepFocus();
+    // The focus goes back where the dialog was opened from.
+    const from = P.dlgFrom;
+    P.dlgFrom = null;
+    if (from && from.isConnected && !from.hidden && !actsEl.hidden) from.focus({ preventScroll: true });
+    else keepFocus();
   }
 }
 
 // Opens a dialog: d holds its state, parts are the box's contents.
 function showDialog(d, title, ...parts) {
+  if (!P.dlg) P.dlgFrom = actsEl && actsEl.contains(document.activeElement) ? document.activeElement : null;
   P.dlg = d;
   const box = el('div', 'dlg');
   box.setAttribute('role', 'dialog');

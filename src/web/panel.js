@@ -15,6 +15,7 @@ const P = {
   chosen: [],      // card ids in the order chosen
   look: null,      // { id } while the look view is open
   dlg: null,       // the open dialog, or null
+  dlgFrom: null,   // the card's action that opened it, which gets the focus back
   full: new Map(), // whole texts fetched ahead for dragging
   aiLang: '',
   listSeq: 0,      // the newest list request
@@ -54,12 +55,12 @@ function buildPanel() {
   imeEl.setAttribute('aria-controls', 'strip');
   imeEl.setAttribute('aria-expanded', 'true');
   imeEl.setAttribute('aria-autocomplete', 'list');
-  imeEl.setAttribute('aria-describedby', 'hints');
+  imeEl.setAttribute('aria-describedby', 'hints acts-hint');
   imeEl.autocomplete = 'off';
   imeEl.spellcheck = false;
   imeEl.addEventListener('input', (e) => (e.isComposing ? drawSearch(imeEl.value) : takeComposed()));
   imeEl.addEventListener('compositionend', takeComposed);
-  panelEl.append(bar, stripEl, keyHints(), lookEl, veilEl, imeEl);
+  panelEl.append(bar, stripEl, ...buildActions(), buildTold(), keyHints(), lookEl, veilEl, imeEl);
   document.body.append(panelEl);
 
   tabsEl.addEventListener('click', (e) => {
@@ -150,6 +151,7 @@ function draw(r, seq, keep, at) {
   const listed = new Set(P.cards.map((c) => c.id));
   P.chosen = P.chosen.filter((id) => listed.has(id));
   drawPanel();
+  if (seq === P.listSeq) tellStrip();  // an older search's list is not told
   if (P.drawnOwed) {
     // Painted by the second frame from here: in a desktop shell, which
     // answers to panelReady, the program learns that the cards are on the
@@ -208,7 +210,9 @@ function drawPanel() {
   const tab = currentTab();
   drawSearch(imeEl.value);
   tabsEl.replaceChildren(...tabList().map((t, i) => {
-    const b = el('button', 'tab' + (t === tab || i === P.tab ? ' on' : ''), t.label);
+    const on = t === tab || i === P.tab;
+    const b = el('button', 'tab' + (on ? ' on' : ''), t.label);
+    if (on) b.setAttribute('aria-current', 'true');
     b.dataset.i = i;
     b.tabIndex = -1;
     return b;
@@ -405,6 +409,7 @@ function showSelected() {
     c.setAttribute('aria-selected', 'false');
   }
   const card = stripEl.children[P.sel];
+  drawActions();
   if (!card || !card.classList.contains('card')) {
     imeEl.removeAttribute('aria-activedescendant');
     return;
@@ -431,6 +436,7 @@ function markChosen() {
     card.setAttribute('aria-label', cardName(P.cards[i], i, at));
   }
   infoEl.textContent = infoText();
+  drawActions();
 }
 
 function select(i) {
@@ -580,6 +586,11 @@ function onPanelKey(e) {
     dialogKey(e);
     return;
   }
+  if (actionsKey(e)) {
+    e.preventDefault();
+    e.stopPropagation();
+    return;
+  }
   if (commandKey(e)) {
     if (!panelCommand(e)) return;
   } else if (e.ctrlKey) {
@@ -632,6 +643,12 @@ function panelKey(e) {
     case 'Enter':
       act(e.shiftKey ? 'plain' : 'paste', P.sel);
       return true;
+    case 'PageDown':
+    case 'PageUp':
+    case 'Home':
+    case 'End':
+      pageKey(e.key);
+      return true;
     case 'Tab': {
       const n = tabList().length;
       currentTab();  // falls back to All when the boards shrank
@@ -654,6 +671,21 @@ function panelKey(e) {
   if (Array.from(e.key).length !== 1) return false;
   setSearch(P.search + e.key);
   return true;
+}
+
+// Page keys and Home and End: in the look view they scroll it, as the
+// wheel does; over the strip they move by the cards in view, or to the
+// first or last card.
+function pageKey(key) {
+  if (P.look) {
+    const page = Math.max(lookEl.clientHeight - 40, 40);
+    lookEl.scrollTop = { PageDown: lookEl.scrollTop + page, PageUp: lookEl.scrollTop - page,
+      Home: 0, End: lookEl.scrollHeight }[key];
+    return;
+  }
+  const card = stripEl.querySelector('.card');
+  const inView = card ? Math.max(1, Math.floor(stripEl.clientWidth / card.offsetWidth)) : 1;
+  select({ PageDown: P.sel + inView, PageUp: P.sel - inView, Home: 0, End: P.cards.length - 1 }[key]);
 }
 
 function setSearch(text) {

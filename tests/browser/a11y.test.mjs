@@ -51,11 +51,18 @@ async function violations(page, rules) {
   return found;
 }
 
-// The controls in Chromium's accessibility tree that have no name.
-async function unnamed(page) {
+// Chromium's accessibility tree of the page, and the focused node in it.
+async function axTree(page) {
   const cdp = await page.context().newCDPSession(page);
   const { nodes } = await cdp.send('Accessibility.getFullAXTree');
   await cdp.detach();
+  return nodes;
+}
+const focusedIn = (nodes) => nodes.filter((n) => n.properties?.some((p) => p.name === 'focused' && p.value.value)).pop();
+
+// The controls in Chromium's accessibility tree that have no name.
+async function unnamed(page) {
+  const nodes = await axTree(page);
   const controls = new Set(['button', 'textbox', 'combobox', 'listbox', 'option', 'switch', 'checkbox', 'link',
     'tab', 'radio', 'slider', 'spinbutton', 'searchbox', 'menuitem', 'ColorWell', 'PopUpButton', 'ComboBoxSelect',
     'ComboBoxMenuButton', 'TextField', 'ListBox', 'dialog']);
@@ -103,6 +110,10 @@ for (const theme of ['navy', 'light']) {
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => document.querySelector('.card.chosen'));
     await clean(page, 'panel');
+    await page.keyboard.press('Shift+F10');
+    await page.waitForFunction(() => document.activeElement.closest('[role=toolbar]'));
+    await clean(page, 'card actions');
+    await page.keyboard.press('Escape');
 
     await page.keyboard.type('card 1');
     await page.waitForFunction(() => document.querySelector('.info').textContent.endsWith(' · 12 cards'));
@@ -170,6 +181,8 @@ test('text and controls have contrast in every theme and card style', async () =
   const page = await panel(30);
   await page.keyboard.press('Meta+M');
   await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Shift+F10');  // the card's actions in sight
+  await page.waitForFunction(() => document.activeElement.closest('[role=toolbar]'));
   const settingsPage = await openPage(env, '&view=settings', { width: 940, height: 680 });
   const themes = ['navy', 'blue', 'green', 'teal', 'purple', 'maroon', 'black', 'light',
     ['custom', '#f0e68c'], ['custom', '#1e4fd0'], ['custom', '#d08020'], ['custom', '#b0b0b0']];
@@ -183,6 +196,7 @@ test('text and controls have contrast in every theme and card style', async () =
       await page.waitForFunction(([th, c]) => document.documentElement.style.getPropertyValue('--card-bg')
         === (c === 'dark' ? '#111A38' : '#fff') && S.settings.theme === th, [theme, cards]);
       const view = `${theme} ${colour} with ${cards} cards`;
+      assert.ok(await page.evaluate(() => !!document.activeElement.closest('[role=toolbar]')), view + ': the card actions in sight');
       assert.deepEqual(await violations(page, ['color-contrast']), [], view);
       // Parts that are not text: the selected card's ring on the panel, the
       // pin and the round tick on the card's head.
@@ -210,10 +224,8 @@ test('the selected card is announced from the search field', async () => {
   await page.keyboard.press('ArrowRight');
   await page.keyboard.press('ArrowRight');
   const heard = async () => {
-    const cdp = await page.context().newCDPSession(page);
-    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
-    await cdp.detach();
-    const focused = nodes.filter((n) => n.properties?.some((p) => p.name === 'focused' && p.value.value)).pop();
+    const nodes = await axTree(page);
+    const focused = focusedIn(nodes);
     const active = focused.properties.find((p) => p.name === 'activedescendant');
     const option = nodes.find((n) => n.backendDOMNodeId === active?.value.relatedNodes[0].backendDOMNodeId);
     const prop = (name) => option?.properties.find((p) => p.name === name)?.value.value;
@@ -224,8 +236,120 @@ test('the selected card is announced from the search field', async () => {
   assert.deepEqual(await heard(), ['combobox', 'option', '⌘3 Text Terminal now card 28 {name} with some text to read 37 characters AI T Aa ✕', true, 3, 30]);
 
   // What each key does is read with the search field.
-  assert.match(await page.evaluate(() => document.getElementById(document.activeElement.getAttribute('aria-describedby')).textContent),
-    /^↩ paste⇧↩ paste as plain text.*⌘P pin/);
+  assert.match(await page.evaluate(() => document.activeElement.getAttribute('aria-describedby').split(' ')
+    .map((id) => document.getElementById(id).textContent).join(' · ')),
+  /^↩ paste⇧↩ paste as plain text.*⌘P pin.* · ⇧F10 the selected card's buttons$/);
+  await page.close();
+});
+
+test('the actions of the selected card are reached by key, named for the card, and act on it', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.querySelector('.card.sel')?.id === 'card-2');
+  const third = (await api(env.app, 'list', {})).items[2];
+  // The focused control as a screen reader hears it, and its toolbar's name.
+  const heard = async () => {
+    const nodes = await axTree(page);
+    const focused = focusedIn(nodes);
+    const bar = nodes.find((n) => n.role?.value === 'toolbar' && n.childIds?.includes(focused.nodeId));
+    return [focused.role.value, focused.name.value, bar?.name.value];
+  };
+  await page.keyboard.press('Shift+F10');
+  await page.waitForFunction(() => document.activeElement.closest('[role=toolbar]'));
+  const names = [];
+  for (let i = 0; i < 11; i++) {
+    const [role, name, bar] = await heard();
+    assert.deepEqual([role, bar], ['button', 'Actions for card 3'], name);
+    names.push(name);
+    await page.keyboard.press('ArrowRight');
+  }
+  assert.deepEqual(names, ['Paste card 3', 'Paste card 3 as plain text', 'Look at card 3', 'Choose card 3', 'Pin card 3',
+    'Put card 3 on a board', 'Add card 3 to the paste stack', 'AI actions for card 3', 'Change the text of card 3',
+    'Delete card 3', 'Paste card 3']);
+  // Each tells the key that does the same from the search field.
+  assert.deepEqual(await page.$$eval('[role=toolbar] button', (bs) => bs.map((b) => b.getAttribute('aria-keyshortcuts'))),
+    ['Enter', 'Shift+Enter', 'Space', 'Meta+M', 'Meta+P', 'Meta+B', 'Meta+S', 'Meta+K', 'Meta+T', 'Meta+Backspace']);
+
+  // Pinning through it pins the card and renames the button.
+  await page.keyboard.press('End');
+  for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowLeft');
+  assert.equal((await heard())[1], 'Pin card 3');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement.textContent === 'Unpin card 3', null, { timeout: 10000 });
+  assert.equal((await api(env.app, 'list', {})).items.find((c) => c.id === third.id).pinned, true);
+  assert.match(await page.$eval('#card-2', (c) => c.getAttribute('aria-label')), /, pinned$/);
+
+  // A dialog opened from it gives the focus back to it.
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Space');
+  await page.waitForSelector('.dlg[aria-modal="true"]');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.dlg', { state: 'detached' });
+  assert.deepEqual(await heard(), ['button', 'Change the text of card 3', 'Actions for card 3']);
+
+  // Moving on in the strip names the next card; Esc goes back to the search.
+  await page.keyboard.press('Escape');
+  assert.equal((await heard())[0], 'combobox');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ContextMenu');
+  await page.waitForFunction(() => document.activeElement.textContent === 'Paste card 4');
+  await page.keyboard.press('Shift+F10');
+  assert.equal((await heard())[0], 'combobox');
+  await page.close();
+});
+
+test('page keys, Home and End walk a long strip and scroll the look view, as the wheel does', async () => {
+  const lines = Array.from({ length: 200 }, (_, i) => `line ${i + 1}`);
+  await addCard(env.app, lines.join('\n'));  // the oldest
+  await thirtyCards();
+  const page = await panel(31);
+  const sel = () => page.evaluate(() => Number(document.querySelector('.card.sel')?.dataset.i));
+  const press = async (key) => {
+    await page.keyboard.press(key);
+    return sel();
+  };
+  assert.equal(await press('End'), 30);
+  assert.ok(await page.$eval('.card.sel', (c) => c.getBoundingClientRect().right <= innerWidth), 'the last card in view');
+  assert.equal(await press('Home'), 0);
+  const step = await press('PageDown');
+  assert.ok(step >= 2, `a page is ${step} cards`);
+  assert.equal(await press('PageDown'), 2 * step);
+  assert.equal(await press('PageUp'), step);
+  assert.equal(await press('PageUp'), 0);
+
+  await press('End');
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => document.querySelector('.look').textContent.endsWith('line 200'));
+  const where = () => page.$eval('.look', (l) => [l.scrollTop > 0, l.scrollTop + l.clientHeight >= l.scrollHeight - 1]);
+  for (const [key, expected] of [['PageDown', [true, false]], ['End', [true, true]], ['PageUp', [true, false]], ['Home', [false, false]]]) {
+    assert.deepEqual([await press(key), await where()], [30, expected], key);
+  }
+  await page.close();
+});
+
+test('the board and the number of cards are told when the tab or the search changes', async () => {
+  await thirtyCards();
+  const page = await panel(30);
+  const told = () => page.$eval('#strip-told', (e) => [e.getAttribute('role'), e.textContent]);
+  for (const [keys, expected] of [
+    [['Tab'], 'Pinned: 2 cards'],
+    [['Tab'], 'Bank: 1 card'],
+    [['Shift+Tab', 'Shift+Tab'], 'All: 30 cards'],
+    [['c', 'a', 'r', 'd', ' ', '1'], 'All: 12 cards found'],
+    [['z'], 'Nothing matches “card 1z”.'],
+  ]) {
+    for (const key of keys) await page.keyboard.press(key);
+    await page.waitForFunction((t) => document.getElementById('strip-told').textContent === t, expected)
+      .catch(async () => assert.fail(`${keys}: ${(await told())[1]}`));
+    assert.deepEqual(await told(), ['status', expected]);
+  }
+  // The tab of the board shown is marked current.
+  assert.deepEqual(await page.$$eval('.tab', (bs) => bs.map((b) => b.getAttribute('aria-current'))), ['true', null, null]);
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.querySelector('.tab[aria-current]')?.textContent === 'Pinned');
   await page.close();
 });
 
