@@ -42,7 +42,7 @@ try {
   // The start that sway runs for the hotkey, alone: from its start until it
   // has handed the request over and ended.
   const starts = [];
-  for (let i = 0; i < RUNS; i++) {
+  for (let i = 0; i < 20; i++) {
     const t0 = now();
     const code = await session.spawn(program, ['--toggle']).exited;
     if (code !== 0) throw new Error('--toggle ended with ' + code);
