@@ -383,4 +383,29 @@ describe('the program on sway', () => {
     for (const args of [[], ['--settings'], ['--board', '1']]) assert.equal(await runProgram(...args), 0, args.join(' '));
     assert.equal(await runProgram('--nonsense'), 2);
   });
+
+  test('the panel opens on the output that has the focus', async () => {
+    const sway = async (...args) => JSON.parse(String((await session.run('swaymsg', ['-r', ...args])).stdout));
+    await sway('create_output');
+    const outputs = await sway('-t', 'get_outputs');
+    assert.equal(outputs.length, 2, JSON.stringify(outputs));
+    const [first, second] = outputs.map((o) => o.name);
+    const focus = async (name) => {
+      await sway('focus', 'output', name);
+      assert.ok(await waitFor(async () => (await sway('-t', 'get_outputs')).find((o) => o.name === name).focused, 10000));
+    };
+    await focus(second);
+    const shot = async (name) => (await session.run('grim', ['-t', 'ppm', '-o', name, '-'])).stdout;
+    const before = { [first]: await shot(first), [second]: await shot(second) };
+    const drawnBefore = await drawn();
+    assert.equal(await runProgram('--toggle'), 0);
+    assert.ok(await waitFor(async () => (await drawn()) > drawnBefore && (await panel()) === 2, 15000),
+      'no cards drawn: ' + app.stderr);
+    assert.ok(await waitFor(async () => !(await shot(second)).equals(before[second]), 10000),
+      'the panel does not show on the focused output');
+    assert.ok((await shot(first)).equals(before[first]), 'the panel shows on the other output');
+    assert.equal(await runProgram('--toggle'), 0);
+    assert.ok(await waitFor(async () => (await panel()) === 0, 15000));
+    await focus(first);
+  });
 });
