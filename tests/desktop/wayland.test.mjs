@@ -395,17 +395,32 @@ describe('the program on sway', () => {
       assert.ok(await waitFor(async () => (await sway('-t', 'get_outputs')).find((o) => o.name === name).focused, 10000));
     };
     await focus(second);
-    const shot = async (name) => (await session.run('grim', ['-t', 'ppm', '-o', name, '-'])).stdout;
-    const before = { [first]: await shot(first), [second]: await shot(second) };
+    // No window of earlier tests (the settings window) draws meanwhile.
+    const views = (node) => (node.pid ? 1 : 0) + [...node.nodes, ...node.floating_nodes].reduce((n, c) => n + views(c), 0);
+    await sway('[title=".*"] kill');
+    assert.ok(await waitFor(async () => views(await sway('-t', 'get_tree')) === 0, 10000), 'windows are left');
+    // An output where nothing is drawn shows one colour from edge to edge
+    // (grim's PPM: a header of three lines, then the pixels).
+    const plain = async (name) => {
+      const ppm = (await session.run('grim', ['-t', 'ppm', '-o', name, '-'])).stdout;
+      let start = 0;
+      for (let line = 0; line < 3; line++) start = ppm.indexOf(10, start) + 1;
+      for (let i = start + 3; i < ppm.length; i++) if (ppm[i] !== ppm[start + ((i - start) % 3)]) return false;
+      return true;
+    };
+    assert.ok(await waitFor(async () => (await plain(first)) && (await plain(second)), 10000), 'the outputs are not empty');
     const drawnBefore = await drawn();
     assert.equal(await runProgram('--toggle'), 0);
     assert.ok(await waitFor(async () => (await drawn()) > drawnBefore && (await panel()) === 2, 15000),
       'no cards drawn: ' + app.stderr);
-    assert.ok(await waitFor(async () => !(await shot(second)).equals(before[second]), 10000),
-      'the panel does not show on the focused output');
-    assert.ok((await shot(first)).equals(before[first]), 'the panel shows on the other output');
+    assert.ok(await waitFor(async () => !(await plain(second)), 10000), 'the panel does not show on the focused output');
+    assert.ok(await plain(first), 'the panel shows on the other output');
     assert.equal(await runProgram('--toggle'), 0);
     assert.ok(await waitFor(async () => (await panel()) === 0, 15000));
     await focus(first);
+  });
+
+  test('no library the program uses says it was misused', () => {
+    assert.doesNotMatch(app.stderr, /-CRITICAL/);
   });
 });
