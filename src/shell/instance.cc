@@ -6,13 +6,12 @@
 #include <cstdlib>
 
 #include "bridge.h"
+#include "shell/activation.h"
 #include "shell/platform.h"
 
 namespace shell {
 
 namespace {
-
-std::string activationToken;
 
 // The instance, whose requests from another start carry the activation
 // token that start was given.
@@ -39,7 +38,7 @@ void takeToken(GApplication* app, GVariant* data) {
   G_APPLICATION_CLASS(vantory_instance_parent_class)->before_emit(app, data);
   const char* token = nullptr;
   g_variant_lookup(data, "activation-token", "&s", &token);
-  activationToken = token ? token : "";
+  giveActivationToken(token ? token : "");
 }
 
 void vantory_instance_class_init(VantoryInstanceClass* type) {
@@ -106,14 +105,6 @@ bool claimInstance(const std::string& dataFolder, const Request& request) {
     g_application_activate(instance);
   g_dbus_connection_flush_sync(g_application_get_dbus_connection(instance), nullptr, nullptr);
   return false;
-}
-
-void giveActivationToken(const std::string& token) { activationToken = token; }
-
-std::string takeActivationToken() {
-  std::string token;
-  token.swap(activationToken);
-  return token;
 }
 
 }  // namespace shell

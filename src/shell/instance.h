@@ -14,14 +14,8 @@ namespace shell {
 // or to do what the request asks (a hotkey's work, the settings), and this
 // process should end. A first start that was asked for something does it
 // once the GLib main loop runs; the requests of later starts arrive there
-// too. Without a session bus every start runs on its own (true).
+// too, with the activation token the start was given (activation.h).
+// Without a session bus every start runs on its own (true).
 bool claimInstance(const std::string& dataFolder, const Request& request);
-
-// The activation token of the last request from another start (a desktop
-// that runs `vantory --toggle` for a key passes one) or of a portal's
-// shortcut, so that the panel it opens may take the keyboard; taking it
-// leaves none. Main thread.
-void giveActivationToken(const std::string& token);
-std::string takeActivationToken();
 
 }  // namespace shell

@@ -10,7 +10,7 @@
 #include "shell/gnome/global_shortcuts.h"
 #include "shell/gnome/keybinding.h"
 #include "shell/gnome/remote_keys.h"
-#include "shell/instance.h"
+#include "shell/activation.h"
 
 namespace gnome {
 

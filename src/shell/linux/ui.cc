@@ -41,7 +41,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/instance.h"
+#include "shell/activation.h"
 #include "shell/linux/geometry.h"
 #include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
