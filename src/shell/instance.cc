@@ -78,13 +78,16 @@ bool claimInstance(const std::string& dataFolder, const Request& request) {
   GSimpleAction* settingsAction = g_simple_action_new("settings", nullptr);
   g_signal_connect(settingsAction, "activate", G_CALLBACK(settingsAsked), nullptr);
   g_action_map_add_action(G_ACTION_MAP(instance), G_ACTION(settingsAction));
+  g_object_unref(settingsAction);
   GSimpleAction* hotkeyAction = g_simple_action_new("hotkey", G_VARIANT_TYPE_INT32);
   g_signal_connect(hotkeyAction, "activate", G_CALLBACK(hotkeyAsked), nullptr);
   g_action_map_add_action(G_ACTION_MAP(instance), G_ACTION(hotkeyAction));
+  g_object_unref(hotkeyAction);
   GError* error = nullptr;
   if (!g_application_register(instance, nullptr, &error)) {
     std::fprintf(stderr, "Vantory: no single-instance service: %s\n", error->message);
     g_error_free(error);
+    g_object_unref(instance);
     return true;
   }
   bool settings = request.ask == Ask::kSettings;
@@ -104,6 +107,7 @@ bool claimInstance(const std::string& dataFolder, const Request& request) {
   else
     g_application_activate(instance);
   g_dbus_connection_flush_sync(g_application_get_dbus_connection(instance), nullptr, nullptr);
+  g_object_unref(instance);
   return false;
 }
 

@@ -301,7 +301,8 @@ describe('the program on sway', () => {
     const before = await drawn();
     assert.equal(await runProgram('--toggle'), 0);
     // Keys go to the panel once its cards are drawn and it has the keyboard.
-    assert.ok(await waitFor(async () => (await drawn()) > before && (await panel()) === 2, 15000),
+    // The page's first load, painted in software, takes long on a busy machine.
+    assert.ok(await waitFor(async () => (await drawn()) > before && (await panel()) === 2, 40000),
       'no cards drawn: ' + app.stderr);
     // Enter waits for the cards the word finds.
     await session.keys(...[37, 23, 17, 23, 28].flatMap((k) => [`d ${k}`, `u ${k}`]));  // kiwi, Enter

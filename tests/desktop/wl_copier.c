@@ -12,19 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "wl_client.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
-
-static struct wl_seat* seat;
-static struct zwlr_data_control_manager_v1* manager;
-
-static void bind(struct wl_registry* registry, uint32_t name, const char* interface,
-                 uint32_t version) {
-  if (!seat && !strcmp(interface, wl_seat_interface.name))
-    seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
-  else if (!strcmp(interface, zwlr_data_control_manager_v1_interface.name))
-    manager = wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1);
-}
+#include "wl_data_control.h"
 
 static void send(void* text, struct zwlr_data_control_source_v1* source, const char* type,
                  int32_t fd) {
@@ -45,14 +33,10 @@ static void cancelled(void* text, struct zwlr_data_control_source_v1* source) {
 static const struct zwlr_data_control_source_v1_listener sourceListener = {send, cancelled};
 
 int main(void) {
-  struct wl_display* display = wl_client_connect("wl_copier", bind);
+  struct zwlr_data_control_manager_v1* manager;
+  struct zwlr_data_control_device_v1* device;
+  struct wl_display* display = wl_data_control_connect("wl_copier", &manager, &device);
   if (!display) return 1;
-  if (!seat || !manager) {
-    fprintf(stderr, "wl_copier: no data-control manager\n");
-    return 1;
-  }
-  struct zwlr_data_control_device_v1* device =
-      zwlr_data_control_manager_v1_get_data_device(manager, seat);
   wl_display_roundtrip(display);
   printf("ready\n");
   fflush(stdout);
