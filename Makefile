@@ -24,7 +24,7 @@ DEB_PACKAGES = build-essential binutils dpkg-dev cmake ninja-build pkg-config cc
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
   libx11-dev libx11-xcb-dev libxfixes-dev libxtst-dev libxi-dev \
   xvfb openbox dbus dbus-daemon libglib2.0-bin x11-utils xclip xdotool xterm stterm \
-  sway xwayland wl-clipboard libwayland-dev libxkbcommon-dev libgtk-layer-shell-dev wayland-protocols \
+  sway xwayland wl-clipboard grim libwayland-dev libxkbcommon-dev libgtk-layer-shell-dev wayland-protocols \
   mutter gnome-settings-daemon-common python3-gi at-spi2-core gir1.2-atspi-2.0 \
   kwin-wayland qtwayland5 plasma-wayland-protocols \
   clang libclang-rt-14-dev

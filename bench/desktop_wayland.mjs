@@ -1,6 +1,8 @@
 // Measures the program on headless sway (the Wayland backend), medians of
 // RUNS each: copy → card (from starting wl-copy until the copy counts in
-// the history: wl-copy's own start-up is in the figure); hotkey → cards
+// the history: wl-copy's own start-up is in the figure); selection set →
+// card (from the moment a running copier set the selection, on the
+// monotonic clock, until the copy counts: the program's part alone); hotkey → cards
 // drawn (from the first key of the sway-bound hotkey, which starts a second
 // program that hands the request over, until the page reports its cards
 // painted, both on the monotonic clock; and until the panel shows, as the
@@ -39,10 +41,26 @@ try {
     await copier.exited;
   }
 
+  // The same with a copier that is already running: from the moment it
+  // set the selection, so the figure is the program's alone.
+  const copier = session.spawn(session.install(join(build, 'wl_copier')));
+  if (!(await copier.waitLine((l) => l === 'ready'))) throw new Error('no copier: ' + copier.said);
+  const settled = [];
+  for (let i = 0; i < RUNS; i++) {
+    const before = await copied();
+    const answers = copier.lines.length;
+    copier.stdin.write(`bench selection ${i}\n`);
+    await until('the card', async () => (await copied()) > before, 10000);
+    const seen = now();
+    await until('the copier answers', () => copier.lines.length > answers, 10000);
+    settled.push(ms(BigInt(copier.lines[answers].split(' ')[1]), seen));
+  }
+  copier.kill();
+
   // The start that sway runs for the hotkey, alone: from its start until it
   // has handed the request over and ended.
   const starts = [];
-  for (let i = 0; i < RUNS; i++) {
+  for (let i = 0; i < 20; i++) {
     const t0 = now();
     const code = await session.spawn(program, ['--toggle']).exited;
     if (code !== 0) throw new Error('--toggle ended with ' + code);
@@ -85,7 +103,7 @@ try {
 
   const fig = (xs) => `${median(xs).toFixed(1)} ms (min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)})`;
   console.log(`sway, medians of ${RUNS}, load average ${loadavg().map((x) => x.toFixed(2)).join(' ')}: ` +
-    `copy → card ${fig(copies)}; --toggle start → end ${fig(starts)}; hotkey → cards drawn ${fig(opens)}; hotkey → panel shown ${fig(shows)}; Enter → text arrived ${fig(pastes)}`);
+    `copy → card ${fig(copies)}; selection set → card ${fig(settled)}; --toggle start → end ${fig(starts)}; hotkey → cards drawn ${fig(opens)}; hotkey → panel shown ${fig(shows)}; Enter → text arrived ${fig(pastes)}`);
 } finally {
   await app?.stop();
   await session.stop();

@@ -23,6 +23,7 @@
 #include "shell/command_line.h"
 #include "shell/desktop.h"
 #include "shell/icons.h"
+#include "shell/instance.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -51,14 +52,15 @@ int main(int argc, char** argv) {
   // Threads that serve requests share two allocator arenas, so memory freed
   // after one reply is used again by the next instead of kept per thread.
   mallopt(M_ARENA_MAX, 2);
-  // On a desktop a second start hands over to the first, before the history
-  // is opened.
+  // On a desktop a second start hands over to the first before it loads
+  // the desktop module or opens the history: a hotkey that runs
+  // `vantory --toggle` waits for no more than that.
   std::string folderErr, programErr;
   desktop::StartUp startUp = {argc, argv, app::programPath(&programErr),
                               app::dataFolder(&folderErr)};
+  if (desktop::mayRun(startUp) && !shell::claimInstance(startUp.dataFolder, request)) return 0;
   state.desktopBackend = desktop::choose(startUp);
   state.waylandBackend = desktop::name() == "wayland";
-  if (state.desktopBackend && !desktop::claimInstance(startUp.dataFolder, request)) return 0;
   state.appIcon = shell::applicationIconPNG;
   state.abilities = [] {
     desktop::Abilities a = desktop::abilities();

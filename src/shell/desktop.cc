@@ -18,10 +18,8 @@ namespace {
 // The module's entry points (shell/linux/loop.cc).
 using ChooseFn = bool (*)(const char* program, const char* dataFolder);
 using NameFn = const char* (*)();
-using ClaimFn = bool (*)(const char* dataFolder, int32_t hotkey, bool settings);
 using AbilitiesFn = void (*)(Abilities* out);
 using ShortcutFn = bool (*)(bool add);
-ClaimFn claim = nullptr;
 NameFn nameFn = nullptr;
 AbilitiesFn abilitiesFn = nullptr;
 ShortcutFn shortcutFn = nullptr;
@@ -33,8 +31,7 @@ bool set(const char* name) {
 
 }  // namespace
 
-bool choose(const StartUp& startUp) {
-  shell::findModulesBeside(startUp.program);
+bool mayRun(const StartUp& startUp) {
   // The module weighs what only a connection tells; without a display of
   // either kind, or headless, it is not even loaded.
   Surroundings around;
@@ -42,17 +39,21 @@ bool choose(const StartUp& startUp) {
     if (std::string(startUp.argv[i]) == "--headless") around.headless = true;
   around.waylandDisplay = around.dataControl = set("WAYLAND_DISPLAY");
   around.x11Display = set("DISPLAY");
-  if (kindFor(around) == Kind::kSimulated) return false;
+  return kindFor(around) != Kind::kSimulated;
+}
+
+bool choose(const StartUp& startUp) {
+  shell::findModulesBeside(startUp.program);
+  if (!mayRun(startUp)) return false;
   std::string errors;
   void* module = shell::openModule("vantory-desktop.so", &errors);
   auto start = module ? reinterpret_cast<ChooseFn>(dlsym(module, "vantoryDesktopChoose")) : nullptr;
-  claim = module ? reinterpret_cast<ClaimFn>(dlsym(module, "vantoryDesktopClaimInstance")) : nullptr;
   nameFn = module ? reinterpret_cast<NameFn>(dlsym(module, "vantoryDesktopName")) : nullptr;
   abilitiesFn =
       module ? reinterpret_cast<AbilitiesFn>(dlsym(module, "vantoryDesktopAbilities")) : nullptr;
   shortcutFn =
       module ? reinterpret_cast<ShortcutFn>(dlsym(module, "vantoryDesktopGnomeShortcut")) : nullptr;
-  if (!start || !claim || !nameFn || !abilitiesFn || !shortcutFn) {
+  if (!start || !nameFn || !abilitiesFn || !shortcutFn) {
     std::fprintf(stderr, "Vantory: the desktop module could not be loaded; running without the desktop.%s\n",
                  errors.c_str());
     abilitiesFn = nullptr;
@@ -74,11 +75,6 @@ Abilities abilities() {
 }
 
 bool changeGnomeShortcut(bool add) { return shortcutFn && shortcutFn(add); }
-
-bool claimInstance(const std::string& dataFolder, const shell::Request& request) {
-  return !claim || claim(dataFolder.c_str(), shell::hotkeyOf(request),
-                         request.ask == shell::Ask::kSettings);
-}
 
 void makePanelAhead(const std::string& url) {
   // Tried on X11 only: a layer surface made ahead did not take Enter on sway.

@@ -5,8 +5,6 @@
 #pragma once
 #include <string>
 
-#include "shell/command_line.h"
-
 namespace desktop {
 
 // What the native half is told at start-up.
@@ -17,6 +15,9 @@ struct StartUp {
   std::string dataFolder;  // where a desktop remembers the windows' places
 };
 
+// Whether a desktop backend may run: a display of either kind is named and
+// the start is not headless. Looks at the environment alone.
+bool mayRun(const StartUp& startUp);
 // Picks the backend at start-up, on the main thread, as choice.h says;
 // the desktop ones need the module to load. True for a desktop one. A
 // module that cannot be loaded is reported on stderr.
@@ -27,12 +28,6 @@ std::string name();
 // opens the panel with its hotkey (running the program with --toggle), or
 // removes it. False when this desktop has none, or it cannot be written.
 bool changeGnomeShortcut(bool add);
-// Registers this process on the session bus as the one instance for the data
-// folder. False when another instance already serves that folder: it was
-// asked to reopen, or to do what the request asks (a hotkey's work, the
-// settings), and this process should end. A first start that was asked
-// for something does it once it runs. Only after choose said true.
-bool claimInstance(const std::string& dataFolder, const shell::Request& request);
 // The panel's page, once the server serves it: the panel is made hidden
 // before it is first asked for, so that its page is loaded by then. Only
 // after choose said true.

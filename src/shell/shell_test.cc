@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -533,6 +534,20 @@ TEST_F(ShellTest, PanelLoadsOnceThenRunsScripts) {
   cbPanelRefresh();  // hidden: no refresh
   sim::drainMainQueue();
   EXPECT_EQ(sim::panelRefreshes(), 1);
+}
+
+TEST_F(ShellTest, APanelStillOpeningCountsAsShownSoASecondPressHidesIt) {
+  // The main thread is busy while the panel is asked for.
+  std::promise<void> busy;
+  std::shared_future<void> done = busy.get_future().share();
+  platform::mainThread().post([done] { done.wait(); });
+  cbPanelShow("http://x/", "s", 330);
+  EXPECT_EQ(cbPanelVisible(), 1);
+  busy.set_value();
+  std::thread([] { cbPanelHide(); }).join();
+  sim::drainMainQueue();
+  EXPECT_FALSE(sim::panel().visible);
+  EXPECT_EQ(cbPanelVisible(), 0);
 }
 
 TEST_F(ShellTest, PanelHidesThroughTheCoreWhenItLosesTheKeyboard) {

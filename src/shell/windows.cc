@@ -1,6 +1,7 @@
 // The panel (a strip along the bottom of the screen that holds the pointer)
 // and the settings window, each showing the page.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "bridge.h"
@@ -27,6 +28,11 @@ const std::vector<platform::MenuItem> kWindowMenu = {
       {"Paste", "paste", "v", {}},
       {"Select All", "selectAll", "a", {}}}},
 };
+
+// Shows asked for that the main thread has not made yet. The panel counts
+// as shown from the moment it is asked for, so that a second press of the
+// hotkey while it is still opening hides it rather than opening it again.
+std::atomic<int> showsOnTheirWay{0};
 
 // Main thread.
 bool panelMade = false;
@@ -128,14 +134,20 @@ extern "C" {
 void cbPanelShow(const char* url, const char* script, int32_t height) {
   std::string u = shell::copyOf(url), s = shell::copyOf(script);
   asked::note([&](asked::Record* r) { r->panelShows.push_back({u, s, height}); });
-  platform::mainThread().post([u, s, height] { shell::showPanel(u, s, height); });
+  shell::showsOnTheirWay++;
+  platform::mainThread().post([u, s, height] {
+    shell::showPanel(u, s, height);
+    shell::showsOnTheirWay--;
+  });
 }
 
 void cbPanelHide(void) {
   platform::sync([] { platform::windows().hide(platform::Window::kPanel); });
 }
 
-int32_t cbPanelVisible(void) { return platform::windows().isShown(platform::Window::kPanel); }
+int32_t cbPanelVisible(void) {
+  return shell::showsOnTheirWay > 0 || platform::windows().isShown(platform::Window::kPanel);
+}
 
 int32_t cbPanelKey(void) {
   return platform::windows().isShown(platform::Window::kPanel) &&

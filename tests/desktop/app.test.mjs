@@ -2,7 +2,8 @@
 // the same data folder handing over to the first, and Quit from the tray.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { api, root, start, waitFor } from '../lib.mjs';
 import { startSession, startApp, run, spawnInSession, pasteOut } from './session.mjs';
@@ -31,6 +32,23 @@ test('a second start on the same data folder opens the first one\'s settings win
     assert.equal(first.proc.exitCode, null);
   } finally {
     await first.stop();
+  }
+});
+
+test('a start asked for the panel with none running starts the program and opens the panel', async () => {
+  // Not the first start ever, which opens the settings window instead.
+  const data = mkdtempSync(join(tmpdir(), 'vantory-toggle-'));
+  const first = await startApp(session, { data, args: ['--background'] });
+  await first.stop();
+  const app = await startApp(session, { data, args: ['--toggle', '--background'] });
+  try {
+    assert.ok(app.addr, 'the program did not start: ' + app.stderr);
+    const panel = async () => (await api(app, 'do', { what: 'testPanel' })).panel;
+    assert.ok(await waitFor(async () => (await panel()) !== 0, 15000), 'the panel did not open');
+    assert.equal(app.proc.exitCode, null);
+  } finally {
+    await app.stop();
+    rmSync(data, { recursive: true, force: true });
   }
 });
 

@@ -3,15 +3,10 @@
 // the programs that copy and paste are native Wayland ones.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { KEY, api, root, start, waitFor } from '../lib.mjs';
 import { startGnome } from './gnome.mjs';
-
-// A 1x1 PNG.
-const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
-const b64 = (text) => Buffer.from(text).toString('base64');
-const text = (b) => Buffer.from(b, 'base64').toString('utf8');
+import { ask as askProbe, b64, files as formFiles, panelOf, png, text, wlPaste as pasted } from './wayland_tools.mjs';
 
 let session, probe, windowProgram;
 before(async () => {
@@ -25,14 +20,7 @@ after(async () => {
   await session?.stop();
 });
 
-async function ask(command, key) {
-  const before = probe.lines.length;
-  probe.stdin.write(JSON.stringify(command) + '\n');
-  let answer;
-  await waitFor(() => (answer = probe.lines.slice(before).find((l) => JSON.parse(l)[key] !== undefined)), 15000);
-  assert.ok(answer, `no answer to ${JSON.stringify(command)}: ${probe.said}`);
-  return JSON.parse(answer)[key];
-}
+const ask = (command, key) => askProbe(probe, command, key, 15000);
 
 // The next copy of another program the probe hears of after `from` lines.
 async function copyAfter(from, test = () => true) {
@@ -45,18 +33,8 @@ async function copyAfter(from, test = () => true) {
   return JSON.parse(line);
 }
 
-function files(forms) {
-  return Object.entries(forms).flatMap(([type, content], i) => {
-    const file = join(session.out, `form-${Date.now()}-${i}`);
-    writeFileSync(file, content);
-    return [type, file];
-  });
-}
-
-const wlPaste = async (type) => {
-  const r = await session.run('wl-paste', ['--no-newline', '--type', type]);
-  return r.code === 0 ? r.stdout : null;
-};
+const files = (forms) => formFiles(session, forms);
+const wlPaste = (type) => pasted(session, type);
 
 test('a copy by wl-copy becomes a copy through Xwayland, large ones whole', async () => {
   let from = probe.lines.length;
@@ -225,7 +203,7 @@ async function toggle(app) {
 // Opens the panel with --toggle and presses Enter once it has the
 // keyboard: the page, once ready, picks the first card and the panel goes.
 async function toggleAndEnter(app) {
-  const panel = async () => (await api(app, 'do', { what: 'testPanel' })).panel;
+  const panel = () => panelOf(app);
   await toggle(app);
   assert.ok(await waitFor(async () => (await panel()) === 2, 15000), 'the panel did not open with the keyboard: ' + app.stderr);
   await session.keys('d 28', 'u 28');  // Enter

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "shell/activation.h"
 #include "shell/gnome/global_shortcuts.h"
 #include "shell/gnome/keys.h"
 #include "shell/gnome/remote_keys.h"
@@ -103,7 +104,7 @@ void obey(const json& command) {
 }  // namespace
 
 namespace platform {
-void hotkeyPressed(int32_t id) { say({{"hotkey", id}, {"token", gnome::takeActivationToken()}}); }
+void hotkeyPressed(int32_t id) { say({{"hotkey", id}, {"token", shell::takeActivationToken()}}); }
 
 void copied(const Copy& copy) {
   json forms = json::object();

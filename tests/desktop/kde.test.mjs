@@ -7,38 +7,27 @@
 // arrives. Without the portal, the settings say what to bind by hand.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { api, root, waitFor } from '../lib.mjs';
 import { startKDE } from './kde.mjs';
 import { startProgram } from './wayland.mjs';
+import { cards as cardsOf, cardWith, files, panelOf, runProgram as startAgain, wlPaste as pasted } from './wayland_tools.mjs';
 
 // The evdev keys of the key symbols the program sends.
 const EVDEV = { 0xffe3: 29, 0xffe1: 42, 0x76: 47 };
 
 let session, portal, app, program, windowProgram;
 const calls = () => portal.lines.map((l) => JSON.parse(l)).filter((m) => m.call);
-const cards = async () => (await api(app, 'list', {})).items;
-const card = async (preview) => waitFor(async () => (await cards()).find((c) => c.preview === preview), 10000);
-const panel = async () => (await api(app, 'do', { what: 'testPanel' })).panel;
+const cards = () => cardsOf(app);
+const card = (preview) => cardWith(app, preview);
+const panel = () => panelOf(app);
 const wlPaste = async (type) => {
-  const r = await session.run('wl-paste', ['--no-newline', '--type', type]);
-  return r.code === 0 ? String(r.stdout) : null;
+  const bytes = await pasted(session, type);
+  return bytes && String(bytes);
 };
 // A GTK window that copies these forms, each served from a file.
-const copier = (appId, forms, ...flags) => session.spawn(windowProgram, [appId, 'copy', ...flags,
-  ...Object.entries(forms).flatMap(([type, content], i) => {
-    const file = join(session.out, `form-${Date.now()}-${i}`);
-    writeFileSync(file, content);
-    return [type, file];
-  })]);
-// Another start of the program, as a desktop runs one: its status.
-const runProgram = async (...args) => {
-  const child = session.spawn(program, args);
-  const code = await Promise.race([child.exited, new Promise((r) => setTimeout(r, 20000, 'running'))]);
-  if (code === 'running') child.kill('SIGKILL');
-  return code;
-};
+const copier = (appId, forms, ...flags) => session.spawn(windowProgram, [appId, 'copy', ...flags, ...files(session, forms)]);
+const runProgram = (...args) => startAgain(session, program, ...args);
 
 before(async () => {
   session = await startKDE();

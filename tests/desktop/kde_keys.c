@@ -7,47 +7,28 @@
  * The protocol's file is KDE's, under the LGPL: it serves the tests only. */
 #include <stdio.h>
 #include <string.h>
-#include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
+#include "wl_client.h"
 
 static struct org_kde_kwin_fake_input* fake;
 
-static void added(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                  uint32_t version) {
+static void bind(struct wl_registry* registry, uint32_t name, const char* interface,
+                 uint32_t version) {
   if (!strcmp(interface, org_kde_kwin_fake_input_interface.name) && version >= 4)
     fake = wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4);
 }
 
-static void removed(void* data, struct wl_registry* registry, uint32_t name) {}
-
-static const struct wl_registry_listener listener = {added, removed};
+static void key(unsigned code, int down) { org_kde_kwin_fake_input_keyboard_key(fake, code, down); }
 
 int main(void) {
-  struct wl_display* display = wl_display_connect(NULL);
-  if (!display) {
-    fprintf(stderr, "kde_keys: no compositor\n");
-    return 1;
-  }
-  wl_registry_add_listener(wl_display_get_registry(display), &listener, NULL);
-  wl_display_roundtrip(display);
+  struct wl_display* display = wl_client_connect("kde_keys", bind);
+  if (!display) return 1;
   if (!fake) {
     fprintf(stderr, "kde_keys: KWin does not offer fake input (version 4) to this program\n");
     return 1;
   }
   org_kde_kwin_fake_input_authenticate(fake, "Vantory tests", "typing for the tests");
   if (wl_display_roundtrip(display) < 0) return 1;
-  printf("ready\n");
-  fflush(stdout);
-  char line[64];
-  char what;
-  unsigned code;
-  while (fgets(line, sizeof line, stdin)) {
-    if (sscanf(line, " %c %u", &what, &code) != 2 || (what != 'd' && what != 'u')) continue;
-    org_kde_kwin_fake_input_keyboard_key(fake, code, what == 'd');
-    if (wl_display_roundtrip(display) < 0) return 1;
-    printf("sent %c %u\n", what, code);
-    fflush(stdout);
-  }
-  return 0;
+  return wl_client_key_lines(display, key);
 }

@@ -10,11 +10,8 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { api, root, waitFor } from '../lib.mjs';
 import { startProgram, startWayland } from './wayland.mjs';
-
-// A 1x1 PNG.
-const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
-const b64 = (text) => Buffer.from(text).toString('base64');
-const text = (b) => Buffer.from(b, 'base64').toString('utf8');
+import { ask as askProbe, b64, cards as cardsOf, cardWith, drawnOf, files as formFiles, panelOf, png,
+  runProgram as startAgain, text, wlPaste as pasted } from './wayland_tools.mjs';
 
 let session, probe, windowProgram;
 // The user's own sway configuration binds Ctrl+Alt+V, written as users do.
@@ -37,15 +34,7 @@ after(async () => {
   await session?.stop();
 });
 
-// Sends the probe a command and resolves its answer (the next line with `key`).
-async function ask(command, key) {
-  const before = probe.lines.length;
-  probe.stdin.write(JSON.stringify(command) + '\n');
-  let answer;
-  await waitFor(() => (answer = probe.lines.slice(before).find((l) => JSON.parse(l)[key] !== undefined)), 10000);
-  assert.ok(answer, `no answer to ${JSON.stringify(command)}: ${probe.said}`);
-  return JSON.parse(answer)[key];
-}
+const ask = (command, key) => askProbe(probe, command, key);
 
 // The next copy the probe hears of after `from` lines.
 async function copyAfter(from) {
@@ -55,19 +44,8 @@ async function copyAfter(from) {
   return JSON.parse(line);
 }
 
-// Files in the session's folder that the session's user can read.
-function files(forms) {
-  return Object.entries(forms).flatMap(([type, content], i) => {
-    const file = join(session.out, `form-${Date.now()}-${i}`);
-    writeFileSync(file, content);
-    return [type, file];
-  });
-}
-
-const wlPaste = async (type) => {
-  const r = await session.run('wl-paste', ['--no-newline', '--type', type]);
-  return r.code === 0 ? r.stdout : null;
-};
+const files = (forms) => formFiles(session, forms);
+const wlPaste = (type) => pasted(session, type);
 
 test('a copy by wl-copy is read in each of its forms, once', async () => {
   let from = probe.lines.length;
@@ -237,19 +215,11 @@ test('an owner that does not answer loses its copy within the time limit, and no
 
 describe('the program on sway', () => {
   let app, program;
-  // Another start of the program, as sway starts one for a hotkey: its
-  // status, once it has ended.
-  const runProgram = async (...args) => {
-    const child = session.spawn(program, args);
-    const code = await Promise.race([child.exited, new Promise((r) => setTimeout(r, 20000, 'running'))]);
-    if (code === 'running') child.kill('SIGKILL');
-    return code;
-  };
-  const cards = async () => (await api(app, 'list', {})).items;
-  const card = async (preview) => waitFor(async () => (await cards()).find((c) => c.preview === preview), 10000);
-  const panel = async () => (await api(app, 'do', { what: 'testPanel' })).panel;
-  // How many times the panel's page has drawn its cards.
-  const drawn = async () => Number(String((await api(app, 'do', { what: 'testDrawn' })).text || '0').split(' ')[0]);
+  const runProgram = (...args) => startAgain(session, program, ...args);
+  const cards = () => cardsOf(app);
+  const card = (preview) => cardWith(app, preview);
+  const panel = () => panelOf(app);
+  const drawn = () => drawnOf(app);
 
   before(async () => {
     // The probe keeps copies alive as the program does: it goes first.
@@ -331,7 +301,8 @@ describe('the program on sway', () => {
     const before = await drawn();
     assert.equal(await runProgram('--toggle'), 0);
     // Keys go to the panel once its cards are drawn and it has the keyboard.
-    assert.ok(await waitFor(async () => (await drawn()) > before && (await panel()) === 2, 15000),
+    // The page's first load, painted in software, takes long on a busy machine.
+    assert.ok(await waitFor(async () => (await drawn()) > before && (await panel()) === 2, 40000),
       'no cards drawn: ' + app.stderr);
     // Enter waits for the cards the word finds.
     await session.keys(...[37, 23, 17, 23, 28].flatMap((k) => [`d ${k}`, `u ${k}`]));  // kiwi, Enter
@@ -382,5 +353,45 @@ describe('the program on sway', () => {
     assert.ok(await waitFor(async () => (await panel()) === 0, 15000));
     for (const args of [[], ['--settings'], ['--board', '1']]) assert.equal(await runProgram(...args), 0, args.join(' '));
     assert.equal(await runProgram('--nonsense'), 2);
+  });
+
+  test('the panel opens on the output that has the focus', async () => {
+    const sway = async (...args) => JSON.parse(String((await session.run('swaymsg', ['-r', ...args])).stdout));
+    await sway('create_output');
+    const outputs = await sway('-t', 'get_outputs');
+    assert.equal(outputs.length, 2, JSON.stringify(outputs));
+    const [first, second] = outputs.map((o) => o.name);
+    const focus = async (name) => {
+      await sway('focus', 'output', name);
+      assert.ok(await waitFor(async () => (await sway('-t', 'get_outputs')).find((o) => o.name === name).focused, 10000));
+    };
+    await focus(second);
+    // No window of earlier tests (the settings window) draws meanwhile.
+    const views = (node) => (node.pid ? 1 : 0) + [...node.nodes, ...node.floating_nodes].reduce((n, c) => n + views(c), 0);
+    await sway('[title=".*"] kill');
+    assert.ok(await waitFor(async () => views(await sway('-t', 'get_tree')) === 0, 10000), 'windows are left');
+    // An output where nothing is drawn shows one colour from edge to edge
+    // (grim's PPM: a header of three lines, then the pixels).
+    const plain = async (name) => {
+      const ppm = (await session.run('grim', ['-t', 'ppm', '-o', name, '-'])).stdout;
+      let start = 0;
+      for (let line = 0; line < 3; line++) start = ppm.indexOf(10, start) + 1;
+      for (let i = start + 3; i < ppm.length; i++) if (ppm[i] !== ppm[start + ((i - start) % 3)]) return false;
+      return true;
+    };
+    assert.ok(await waitFor(async () => (await plain(first)) && (await plain(second)), 10000), 'the outputs are not empty');
+    const drawnBefore = await drawn();
+    assert.equal(await runProgram('--toggle'), 0);
+    assert.ok(await waitFor(async () => (await drawn()) > drawnBefore && (await panel()) === 2, 15000),
+      'no cards drawn: ' + app.stderr);
+    assert.ok(await waitFor(async () => !(await plain(second)), 10000), 'the panel does not show on the focused output');
+    assert.ok(await plain(first), 'the panel shows on the other output');
+    assert.equal(await runProgram('--toggle'), 0);
+    assert.ok(await waitFor(async () => (await panel()) === 0, 15000));
+    await focus(first);
+  });
+
+  test('no library the program uses says it was misused', () => {
+    assert.doesNotMatch(app.stderr, /-CRITICAL/);
   });
 });

@@ -12,40 +12,44 @@
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
-#include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wl_client.h"
 
 static struct wl_seat* seat;
 static struct zwp_virtual_keyboard_manager_v1* manager;
+static struct zwp_virtual_keyboard_v1* keyboard;
+static struct xkb_state* state;
 
-static void added(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                  uint32_t version) {
+static void bind(struct wl_registry* registry, uint32_t name, const char* interface,
+                 uint32_t version) {
   if (!seat && !strcmp(interface, wl_seat_interface.name))
     seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
   else if (!strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name))
     manager = wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
 }
 
-static void removed(void* data, struct wl_registry* registry, uint32_t name) {}
-
-static const struct wl_registry_listener listener = {added, removed};
+static void key(unsigned code, int down) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  zwp_virtual_keyboard_v1_key(keyboard, now.tv_sec * 1000 + now.tv_nsec / 1000000, code, down);
+  xkb_state_update_key(state, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+  zwp_virtual_keyboard_v1_modifiers(keyboard,
+                                    xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+                                    xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+                                    xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
+                                    xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
+}
 
 int main(int argc, char** argv) {
-  struct wl_display* display = wl_display_connect(NULL);
-  if (!display) {
-    fprintf(stderr, "wl_keyboard: no compositor\n");
-    return 1;
-  }
-  wl_registry_add_listener(wl_display_get_registry(display), &listener, NULL);
-  wl_display_roundtrip(display);
+  struct wl_display* display = wl_client_connect("wl_keyboard", bind);
+  if (!display) return 1;
   if (!seat || !manager) {
     fprintf(stderr, "wl_keyboard: no virtual keyboard manager\n");
     return 1;
   }
-  struct zwp_virtual_keyboard_v1* keyboard =
-      zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+  keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
   struct xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
   struct xkb_rule_names names = {"evdev", "pc105", argc > 1 ? argv[1] : "us",
                                  argc > 2 ? argv[2] : "", ""};
@@ -59,28 +63,7 @@ int main(int argc, char** argv) {
   int fd = memfd_create("keymap", MFD_CLOEXEC);
   if (write(fd, text, size) != (ssize_t)size) return 1;
   zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, size);
-  struct xkb_state* state = xkb_state_new(keymap);
+  state = xkb_state_new(keymap);
   wl_display_roundtrip(display);
-  printf("ready\n");
-  fflush(stdout);
-  char line[64];
-  char what;
-  unsigned code;
-  while (fgets(line, sizeof line, stdin)) {
-    if (sscanf(line, " %c %u", &what, &code) != 2 || (what != 'd' && what != 'u')) continue;
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int down = what == 'd';
-    zwp_virtual_keyboard_v1_key(keyboard, now.tv_sec * 1000 + now.tv_nsec / 1000000, code, down);
-    xkb_state_update_key(state, code + 8, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-    zwp_virtual_keyboard_v1_modifiers(keyboard,
-                                      xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
-                                      xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
-                                      xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
-                                      xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
-    wl_display_roundtrip(display);
-    printf("sent %c %u\n", what, code);
-    fflush(stdout);
-  }
-  return 0;
+  return wl_client_key_lines(display, key);
 }

@@ -4,25 +4,8 @@
  * byte, until it is killed.
  *   wl_mute_owner TYPE */
 #include <stdio.h>
-#include <string.h>
-#include <wayland-client.h>
 
-#include "wlr-data-control-unstable-v1-client-protocol.h"
-
-static struct wl_seat* seat;
-static struct zwlr_data_control_manager_v1* manager;
-
-static void added(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                  uint32_t version) {
-  if (!seat && !strcmp(interface, wl_seat_interface.name))
-    seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
-  else if (!strcmp(interface, zwlr_data_control_manager_v1_interface.name))
-    manager = wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1);
-}
-
-static void removed(void* data, struct wl_registry* registry, uint32_t name) {}
-
-static const struct wl_registry_listener registryListener = {added, removed};
+#include "wl_data_control.h"
 
 /* The request's pipe stays open, unanswered. */
 static void send(void* data, struct zwlr_data_control_source_v1* source, const char* type,
@@ -36,13 +19,11 @@ static void cancelled(void* data, struct zwlr_data_control_source_v1* source) {}
 static const struct zwlr_data_control_source_v1_listener sourceListener = {send, cancelled};
 
 int main(int argc, char** argv) {
-  struct wl_display* display = wl_display_connect(NULL);
-  if (argc < 2 || !display) return 1;
-  wl_registry_add_listener(wl_display_get_registry(display), &registryListener, NULL);
-  wl_display_roundtrip(display);
-  if (!seat || !manager) return 1;
-  struct zwlr_data_control_device_v1* device =
-      zwlr_data_control_manager_v1_get_data_device(manager, seat);
+  if (argc < 2) return 1;
+  struct zwlr_data_control_manager_v1* manager;
+  struct zwlr_data_control_device_v1* device;
+  struct wl_display* display = wl_data_control_connect("wl_mute_owner", &manager, &device);
+  if (!display) return 1;
   struct zwlr_data_control_source_v1* source =
       zwlr_data_control_manager_v1_create_data_source(manager);
   zwlr_data_control_source_v1_add_listener(source, &sourceListener, NULL);

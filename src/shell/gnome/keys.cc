@@ -10,12 +10,11 @@
 #include "shell/gnome/global_shortcuts.h"
 #include "shell/gnome/keybinding.h"
 #include "shell/gnome/remote_keys.h"
+#include "shell/activation.h"
 
 namespace gnome {
 
 namespace {
-
-std::string activationToken;
 
 std::string describe(int32_t id) {
   if (id == 1) return "Show the clipboard history";
@@ -30,7 +29,7 @@ class PortalKeys : public platform::Keys {
       : program(program), mainThread(std::this_thread::get_id()) {
     keepRestoreTokenIn(tokenFile);
     onShortcutPressed([](const std::string& id, const std::string& token) {
-      activationToken = token;
+      shell::giveActivationToken(token);
       platform::hotkeyPressed(static_cast<int32_t>(std::stol(id)));
     });
   }
@@ -126,13 +125,5 @@ platform::Keys* newKeys(const std::string& tokenFile, const std::string& program
 std::string hotkeyWay() { return keys ? keys->hotkeyWay() : ""; }
 
 bool changeGnomeShortcut(bool add) { return keys && keys->changeGnomeShortcut(add); }
-
-void giveActivationToken(const std::string& token) { activationToken = token; }
-
-std::string takeActivationToken() {
-  std::string token;
-  token.swap(activationToken);
-  return token;
-}
 
 }  // namespace gnome

@@ -23,12 +23,5 @@ std::string hotkeyWay();
 // Main thread, only when the user asks: adds GNOME's own keybinding for
 // the panel's hotkey, or removes it. False when it cannot be written.
 bool changeGnomeShortcut(bool add);
-// Main thread: the activation token of the last press of a shortcut, once
-// (the panel it opens shows with it, so that it gets the keyboard); empty
-// when there is none.
-std::string takeActivationToken();
-// Main thread: the activation token another start of the program brought
-// with its request (empty: none), in place of the one before.
-void giveActivationToken(const std::string& token);
 
 }  // namespace gnome

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "shell/latin1.h"
 #include "shell/linux/clipboard_manager.h"
 #include "shell/linux/selection.h"
 
@@ -143,16 +144,6 @@ bool utf8Of(Atom type, std::string* text) {
   XFreeStringList(list);
   *text = joined;
   return true;
-}
-
-std::string latin1Of(const std::string& utf8) {
-  gsize written = 0;
-  gchar* converted = g_convert_with_fallback(utf8.data(), static_cast<gssize>(utf8.size()),
-                                             "ISO-8859-1", "UTF-8", "?", nullptr, &written, nullptr);
-  if (!converted) return "";
-  std::string s(converted, written);
-  g_free(converted);
-  return s;
 }
 
 // The last copy of another client. When a copy's owner quits, GNOME keeps
@@ -371,7 +362,7 @@ void answer(const XSelectionRequestEvent& request) {
       fetches++;
       Atom type = request.target;
       if (target == "STRING") {
-        bytes = latin1Of(bytes);
+        bytes = shell::latin1Of(bytes);
         type = XA_STRING;
       } else if (selection::textTarget(target)) {
         type = atom("UTF8_STRING");

@@ -1,8 +1,6 @@
 // The main thread on the GLib main loop: the queue and the end of the
-// process; the module's start, which chooses and makes the backend (X11
-// here, Wayland in shell/wayland/backend.h); and the one instance per data
-// folder on the session bus, which also carries the command line's requests.
-#include <gio/gio.h>
+// process; and the module's start, which chooses and makes the backend (X11
+// here, Wayland in shell/wayland/backend.h).
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
 
@@ -49,56 +47,10 @@ gboolean drain(gpointer) {
   }
 }
 
-GApplication* instance = nullptr;
 desktop::Kind chosen = desktop::Kind::kSimulated;
 // What works on this desktop, as the chosen backend tells it; any thread.
 desktop::Abilities (*abilitiesNow)() = nullptr;
 std::string programPath;
-
-// The single instance, whose requests from another start carry the
-// activation token that start was given (a desktop that runs `vantory
-// --toggle` for a key passes one), so that the panel it opens may take
-// the keyboard.
-struct VantoryInstance {
-  GApplication parent;
-};
-struct VantoryInstanceClass {
-  GApplicationClass parent;
-};
-G_DEFINE_TYPE(VantoryInstance, vantory_instance, G_TYPE_APPLICATION)
-
-void vantory_instance_init(VantoryInstance*) {}
-
-void addToken(GApplication* app, GVariantBuilder* data) {
-  G_APPLICATION_CLASS(vantory_instance_parent_class)->add_platform_data(app, data);
-  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
-  if (!token || !*token) token = std::getenv("DESKTOP_STARTUP_ID");
-  if (token && *token)
-    g_variant_builder_add(data, "{sv}", "activation-token", g_variant_new_string(token));
-}
-
-// Each request replaces the token: one without leaves none.
-void takeToken(GApplication* app, GVariant* data) {
-  G_APPLICATION_CLASS(vantory_instance_parent_class)->before_emit(app, data);
-  const char* token = nullptr;
-  g_variant_lookup(data, "activation-token", "&s", &token);
-  gnome::giveActivationToken(token ? token : "");
-}
-
-void vantory_instance_class_init(VantoryInstanceClass* type) {
-  GApplicationClass* app = G_APPLICATION_CLASS(type);
-  app->add_platform_data = addToken;
-  app->before_emit = takeToken;
-}
-
-// Another start of the program asked this one to reopen, to open the
-// settings, or for a hotkey's work.
-void activated(GApplication*, gpointer) { platform::reopenAsked(); }
-void settingsAsked(GSimpleAction*, GVariant*, gpointer) { platform::reopenAsked(); }
-void hotkeyAsked(GSimpleAction*, GVariant* id, gpointer) {
-  int32_t hotkey = g_variant_get_int32(id);
-  if (hotkey >= CB_HOTKEY_HISTORY && hotkey <= CB_HOTKEY_BOARD9) platform::hotkeyPressed(hotkey);
-}
 
 // Installed programs find their icons under ../share beside bin/; a build
 // finds the copies in share/ beside the program.
@@ -244,42 +196,4 @@ extern "C" bool vantoryDesktopGnomeShortcut(bool add) {
   bool done = false;
   platform::sync([&] { done = gnome::changeGnomeShortcut(add); });
   return done;
-}
-
-extern "C" bool vantoryDesktopClaimInstance(const char* dataFolder, int32_t hotkey,
-                                            bool settings) {
-  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, dataFolder, -1);
-  std::string id = std::string("io.vantory.Vantory.f") + std::string(digest).substr(0, 24);
-  g_free(digest);
-  instance = G_APPLICATION(g_object_new(vantory_instance_get_type(), "application-id", id.c_str(),
-                                        "flags", G_APPLICATION_DEFAULT_FLAGS, nullptr));
-  GSimpleAction* settingsAction = g_simple_action_new("settings", nullptr);
-  g_signal_connect(settingsAction, "activate", G_CALLBACK(settingsAsked), nullptr);
-  g_action_map_add_action(G_ACTION_MAP(instance), G_ACTION(settingsAction));
-  GSimpleAction* hotkeyAction = g_simple_action_new("hotkey", G_VARIANT_TYPE_INT32);
-  g_signal_connect(hotkeyAction, "activate", G_CALLBACK(hotkeyAsked), nullptr);
-  g_action_map_add_action(G_ACTION_MAP(instance), G_ACTION(hotkeyAction));
-  GError* error = nullptr;
-  if (!g_application_register(instance, nullptr, &error)) {
-    // Without a session bus every start runs on its own.
-    std::fprintf(stderr, "Vantory: no single-instance service: %s\n", error->message);
-    g_error_free(error);
-    return true;
-  }
-  if (!g_application_get_is_remote(instance)) {
-    g_signal_connect(instance, "activate", G_CALLBACK(activated), nullptr);
-    g_application_hold(instance);
-    // A first start asked for something does it once the program runs.
-    if (settings) platform::mainThread().post([] { platform::reopenAsked(); });
-    if (hotkey != 0) platform::mainThread().post([hotkey] { platform::hotkeyPressed(hotkey); });
-    return true;
-  }
-  if (settings)
-    g_action_group_activate_action(G_ACTION_GROUP(instance), "settings", nullptr);
-  else if (hotkey != 0)
-    g_action_group_activate_action(G_ACTION_GROUP(instance), "hotkey", g_variant_new_int32(hotkey));
-  else
-    g_application_activate(instance);
-  g_dbus_connection_flush_sync(g_application_get_dbus_connection(instance), nullptr, nullptr);
-  return false;
 }

@@ -1,6 +1,7 @@
-// The tray: an AppIndicator (a StatusNotifierItem; the library falls back
-// to a system-tray icon where no StatusNotifier host runs) with a GTK menu.
-// Its icons are our own.
+// The tray: an AppIndicator (a StatusNotifierItem; on X11 the library falls
+// back to a system-tray icon where no StatusNotifier host runs) with a GTK
+// menu. Its icons are our own.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -23,6 +24,10 @@ class Indicator : public platform::Tray {
     if (indicator_) return;
     indicator_ =
         app_indicator_new("vantory", kNormalIcon, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    // A system-tray icon is an X11 thing: under Wayland GTK has none to make,
+    // and the library's attempt only logs a critical warning.
+    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+      APP_INDICATOR_GET_CLASS(indicator_)->fallback = nullptr;
     if (!iconFolder_.empty()) app_indicator_set_icon_theme_path(indicator_, iconFolder_.c_str());
     app_indicator_set_title(indicator_, "Vantory");
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);

@@ -41,7 +41,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/gnome/keys.h"
+#include "shell/activation.h"
 #include "shell/linux/geometry.h"
 #include "shell/linux/parts.h"
 #include "shell/linux/xwindows.h"
@@ -614,7 +614,7 @@ class GtkWindows : public platform::Windows {
     } else {
       // The token of the key that asked lets the compositor give the panel
       // the keyboard (GTK asks for one of its own without it).
-      std::string token = which == Window::kPanel ? gnome::takeActivationToken() : "";
+      std::string token = which == Window::kPanel ? shell::takeActivationToken() : "";
       if (!token.empty())
         gdk_wayland_display_set_startup_notification_id(gdk_display_get_default(), token.c_str());
       gtk_window_present(GTK_WINDOW(win->widget));

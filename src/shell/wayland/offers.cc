@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "shell/latin1.h"
+
 namespace wayland {
 
 const char* const kText = "text/plain;charset=utf-8";
@@ -66,15 +68,6 @@ std::string legacyText(const std::string& bytes) {
                           nullptr, &written, nullptr);
   std::string text = utf8 ? std::string(utf8, written) : std::string();
   g_free(utf8);
-  return text;
-}
-
-std::string latin1Of(const std::string& utf8) {
-  gsize written = 0;
-  gchar* latin1 = g_convert_with_fallback(utf8.data(), static_cast<gssize>(utf8.size()),
-                                          "ISO-8859-1", "UTF-8", "?", nullptr, &written, nullptr);
-  std::string text = latin1 ? std::string(latin1, written) : std::string();
-  g_free(latin1);
   return text;
 }
 
@@ -177,7 +170,7 @@ bool bytesFor(const Copy& copy, const std::string& type, std::string* bytes) {
     if (!form || std::find(carrier.types.begin(), carrier.types.end(), type) == carrier.types.end())
       continue;
     if (type == kLatin1Text)
-      *bytes = latin1Of(form->bytes);
+      *bytes = shell::latin1Of(form->bytes);
     else if (type == kGnomeFiles)
       *bytes = gnomeFilesOf(form->bytes);
     else
