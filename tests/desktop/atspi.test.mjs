@@ -62,7 +62,9 @@ const panelParts = (seen) => windowOf(seen, 'Vantory clipboard history')?.parts
   .map(([role, name]) => [role, name.replace(/ (now|\d+ min) /, ' ')]);
 
 test('the settings and panel windows, the page and its selected card reach the screen reader', async () => {
-  const app = await startApp(session);
+  // The bridge the other desktop tests leave out (an unset variable is not
+  // passed on).
+  const app = await startApp(session, { env: { NO_AT_BRIDGE: undefined } });
   try {
     // On a first start the settings window opens.
     const settings = windowOf(await shows('the settings window', (t) => windowOf(t, 'Vantory settings')), 'Vantory settings');

@@ -117,8 +117,10 @@ async function startServers(opts) {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const address = await firstLine(bus.stdout, 'dbus-daemon');
+  // GTK programs would start an accessibility bus through the session bus,
+  // which outlives it; only the test that reads that bus asks for one.
   const session = {
-    env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address },
+    env: { DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address, NO_AT_BRIDGE: '1' },
     owned: [xvfb, bus],
     get xvfbSaid() { return xvfbSaid; },
     async stop() {
