@@ -21,7 +21,9 @@ const P = {
   shownSeq: 0,     // the newest list reply drawn
   listDone: 0,     // listSeq once its reply came
   held: [],        // keys waiting for the newest list
-  drawnOwed: false, // an open whose cards were not drawn yet
+  owed: 0,         // the number of the show whose cards were not drawn yet
+  owedAfter: 0,    // listSeq when that show began: its lists come after
+  steps: null,     // when that show's steps came (performance.now())
   hover: null,
   noIcon: new Set(), // applications whose icon the core does not have
 };
@@ -125,6 +127,7 @@ async function load(keep, at = 0) {
   const tab = currentTab();
   const seq = ++P.listSeq;
   const r = await call('list', { q: P.search, pinned: !!tab.pinned, board: tab.board || '' });
+  if (P.owed && seq > P.owedAfter) P.steps.replied ??= performance.now();
   // A reply older than one already drawn would show the strip for an older search.
   if (r.ok && seq >= P.shownSeq) draw(r, seq, keep, at);
   if (seq !== P.listSeq) return;
@@ -150,13 +153,21 @@ function draw(r, seq, keep, at) {
   const listed = new Set(P.cards.map((c) => c.id));
   P.chosen = P.chosen.filter((id) => listed.has(id));
   drawPanel();
-  if (P.drawnOwed) {
+  if (P.owed && seq > P.owedAfter) {
     // Painted by the second frame from here: in a desktop shell, which
-    // answers to panelReady, the program learns that the cards are on the
-    // screen.
-    P.drawnOwed = false;
-    if (window.webkit?.messageHandlers?.panelReady)
-      requestAnimationFrame(() => requestAnimationFrame(() => call('do', { what: 'drawn' })));
+    // answers to panelReady, the program learns that the show's cards are
+    // on the screen, and how long each step took from the show's start.
+    const open = P.owed;
+    const steps = P.steps;
+    steps.built = performance.now();
+    P.owed = 0;
+    if (window.webkit?.messageHandlers?.panelReady) {
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        steps.painted = performance.now();
+        const word = ['replied', 'built', 'painted'].map((k) => k + ' ' + (steps[k] - steps.opened).toFixed(1)).join(' ');
+        call('do', { what: 'drawn', value: open, word });
+      }));
+    }
   }
 }
 
@@ -756,11 +767,15 @@ function closeLook() {
 
 // ---------------------------------------------------------------- shell entry points
 
-async function cbOpen(board) {
+// open is the show's number, for the report of its cards drawn; 0 when the
+// page opens on its own, with no window shown.
+async function cbOpen(board, open = 0) {
   // A list is owed from here: keys typed meanwhile wait for it.
   P.listSeq++;
   P.held = [];
-  P.drawnOwed = true;
+  P.owed = open;
+  P.owedAfter = P.listSeq;
+  P.steps = { opened: performance.now() };
   closeDialog();
   closeLook();
   P.search = '';
