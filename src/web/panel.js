@@ -25,6 +25,7 @@ const P = {
   owedAfter: 0,    // listSeq when that show began: its lists come after
   steps: null,     // when that show's steps came (performance.now())
   hover: null,
+  stripKey: '',    // what the strip was drawn from
   noIcon: new Set(), // applications whose icon the core does not have
 };
 
@@ -227,18 +228,38 @@ function drawPanel() {
   infoEl.textContent = infoText();
   if (!P.cards.length) {
     drawing++;
+    P.stripKey = '';
     stripEl.replaceChildren(el('div', 'empty', emptyText()));
   } else {
-    drawCards();
+    const key = JSON.stringify([P.cards, P.total, P.search, aiUsable()]);
+    // The same cards as the strip shows (the panel opened again with nothing
+    // copied meanwhile): the strip stays, with what time and choosing changed.
+    if (key === P.stripKey) freshenCards();
+    else drawCards(key);
   }
   showSelected();
+}
+
+// The ages and the chosen cards of a strip that stays.
+function freshenCards() {
+  for (const card of stripEl.children) {
+    const i = Number(card.dataset.i);
+    const c = P.cards[i];
+    const ageEl = card.querySelector('.age');
+    const now = age(c.ts);
+    if (ageEl.textContent === now) continue;
+    ageEl.textContent = now;
+    card.setAttribute('aria-label', cardName(c, i, P.chosen.indexOf(c.id)));
+  }
+  if (P.chosen.length || stripEl.querySelector('.card.chosen')) markChosen();
 }
 
 // The cards in view come first, at once; the rest follow a few frames later
 // so that a long strip shows without waiting for cards out of sight.
 let drawing = 0;
-function drawCards() {
+function drawCards(key) {
   const gen = ++drawing;
+  P.stripKey = key;
   const first = Math.max(24, P.sel + 12);
   stripEl.innerHTML = P.cards.slice(0, first).map(cardHTML).join('');
   const marks = searchPattern();
@@ -251,7 +272,8 @@ function drawCards() {
     if (P.sel >= from && P.sel < to) showSelected();
     requestAnimationFrame(() => more(to));
   };
-  requestAnimationFrame(() => more(first));
+  // Once the cards in view are painted.
+  requestAnimationFrame(() => requestAnimationFrame(() => more(first)));
 }
 
 // What the search matched, as one pattern that ignores letter case; null

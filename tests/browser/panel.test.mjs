@@ -357,6 +357,34 @@ test('cbOpen opens fresh on a board; cbRefresh keeps the selection', async () =>
   await page.close();
 });
 
+// Opening again with nothing copied meanwhile keeps the strip as drawn, but
+// fresh: the first card selected, nothing chosen; a copy meanwhile is drawn.
+test('an open with nothing new keeps the strip; a copy meanwhile is drawn', async () => {
+  await cards('a1', 'b2', 'c3');
+  const page = await panel(3);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Meta+m');
+  await page.waitForSelector('.card.chosen');
+  await page.$$eval('.card', (all) => all.forEach((c) => (c.dataset.before = '1')));
+  const mark = page.calls.length;
+  await reopen(page);
+  await waitFor(() => page.calls.slice(mark).some((c) => c.kind === 'list'));
+  await page.waitForSelector('.card:first-child.sel');
+  assert.equal(await page.$('.card.chosen'), null);
+  assert.equal(await page.$$eval('.card[data-before]', (all) => all.length), 3);
+  assert.equal(await selected(page), 'c3');
+  assert.equal(await info(page), '3 cards');
+  assert.equal(await page.getAttribute('.card:first-child', 'aria-selected'), 'true');
+  assert.equal(await page.getAttribute('.card:nth-child(2)', 'aria-selected'), 'false');
+
+  await addCard(env.app, 'd4');
+  await reopen(page);
+  await cardCount(page, 4);
+  assert.deepEqual(await texts(page, '.card .body'), ['d4', 'c3', 'b2', 'a1']);
+  assert.equal(await page.$$eval('.card[data-before]', (all) => all.length), 0);
+  await page.close();
+});
+
 // In a desktop shell (one that answers to panelReady) the page reports each
 // show's cards drawn with the show's number, once, and only for the lists of
 // that show: never for a page that opened on its own, with no window shown.
