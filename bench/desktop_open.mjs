@@ -58,10 +58,21 @@ async function openOnce(run) {
   await run.xdotool('key', 'grave');
   let d;
   let shown = 0;
+  let state = 0;
+  // A panel hidden again before its cards were painted (it lost the
+  // keyboard on a busy machine) draws them at its next show: not counted.
+  const gone = () => shown && state === 0;
   await until('the cards are drawn', async () => {
-    if (!shown && (await panelState(run.app)) !== 0) shown = Number(process.hrtime.bigint() - t0) / 1e6;
-    return (d = await drawn(run.app)).open >= want;
+    state = await panelState(run.app);
+    if (!shown && state !== 0) shown = Number(process.hrtime.bigint() - t0) / 1e6;
+    return (d = await drawn(run.app)).open >= want || gone();
+  }).catch((e) => {
+    throw new Error(`${e.message}: show ${want}, panel ${state}, last drawn ${d?.open}`);
   });
+  if (d.open < want) {
+    console.log(`${run.name}: show ${want} hidden again before its cards were drawn; not counted`);
+    return null;
+  }
   run.lastShown = shown;
   const total = Number(d.at - t0) / 1e6;
   run.lastSteps = d.steps.painted === undefined ? null : {
@@ -129,12 +140,17 @@ async function opens(run) {
   await start(run);
   try {
     await reportsDrawn(run);
-    run.first.push(await openOnce(run));
-    run.firstShown.push(run.lastShown);
-    if (run.lastSteps) run.firstSteps.push(run.lastSteps);
+    const first = await openOnce(run);
+    if (first !== null) {
+      run.first.push(first);
+      run.firstShown.push(run.lastShown);
+      if (run.lastSteps) run.firstSteps.push(run.lastSteps);
+    }
     for (let i = 0; i < LATER; i++) {
       await hide(run.app);
-      run.later.push(await openOnce(run));
+      const later = await openOnce(run);
+      if (later === null) continue;
+      run.later.push(later);
       run.laterShown.push(run.lastShown);
       if (run.lastSteps) run.laterSteps.push(run.lastSteps);
     }
