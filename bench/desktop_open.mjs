@@ -23,13 +23,13 @@ const build = resolve(process.argv[2] || 'build');
 process.env.VANTORY_BINARY ??= join(build, 'vantory');
 const { api } = await import('../tests/lib.mjs');
 const { startSession, startApp, spawnInSession, run } = await import('../tests/desktop/session.mjs');
-const { sleep, median, tree, pssKiB, until, drawn } = await import('./processes.mjs');
+const { sleep, median, tree, pssKiB, until, drawn, nextOpen } = await import('./processes.mjs');
 
 const STARTS = 5;        // first opens, each after a start of its own
 const LATER = 10;        // later opens after each first one
 const TYPED = 5;         // first opens with keys typed ahead
 const SETTLE = 5000;     // from a start to the first hotkey, ms
-const IDLE = 60000;      // the idle stretch for memory and wakeups, ms
+const IDLE = Number(process.env.IDLE_MS) || 60000;  // the idle stretch for memory and wakeups, ms
 
 const panelState = async (app) => (await api(app, 'do', { what: 'testPanel' })).panel;
 
@@ -52,17 +52,36 @@ async function openOnce(run) {
     run.lastShown = Number(process.hrtime.bigint() - t0) / 1e6;
     return run.lastShown;
   }
-  const before = (await drawn(run.app)).count;
+  // The report of this open, never one left from an earlier open.
+  const want = nextOpen(await drawn(run.app));
   const t0 = process.hrtime.bigint();
   await run.xdotool('key', 'grave');
   let d;
   let shown = 0;
+  let state = 0;
+  // A panel hidden again before its cards were painted (it lost the
+  // keyboard on a busy machine) draws them at its next show: not counted.
+  const gone = () => shown && state === 0;
   await until('the cards are drawn', async () => {
-    if (!shown && (await panelState(run.app)) !== 0) shown = Number(process.hrtime.bigint() - t0) / 1e6;
-    return (d = await drawn(run.app)).count > before;
+    state = await panelState(run.app);
+    if (!shown && state !== 0) shown = Number(process.hrtime.bigint() - t0) / 1e6;
+    return (d = await drawn(run.app)).open >= want || gone();
+  }).catch((e) => {
+    throw new Error(`${e.message}: show ${want}, panel ${state}, last drawn ${d?.open}`);
   });
+  if (d.open < want) {
+    console.log(`${run.name}: show ${want} hidden again before its cards were drawn; not counted`);
+    return null;
+  }
   run.lastShown = shown;
-  return Number(d.at - t0) / 1e6;
+  const total = Number(d.at - t0) / 1e6;
+  run.lastSteps = d.steps.painted === undefined ? null : {
+    'hotkey → page opens': total - d.steps.painted,
+    'list asked → reply': d.steps.replied,
+    'reply → strip built': d.steps.built - d.steps.replied,
+    'built → frame painted': d.steps.painted - d.steps.built,
+  };
+  return total;
 }
 
 async function hide(app) {
@@ -121,12 +140,19 @@ async function opens(run) {
   await start(run);
   try {
     await reportsDrawn(run);
-    run.first.push(await openOnce(run));
-    run.firstShown.push(run.lastShown);
+    const first = await openOnce(run);
+    if (first !== null) {
+      run.first.push(first);
+      run.firstShown.push(run.lastShown);
+      if (run.lastSteps) run.firstSteps.push(run.lastSteps);
+    }
     for (let i = 0; i < LATER; i++) {
       await hide(run.app);
-      run.later.push(await openOnce(run));
+      const later = await openOnce(run);
+      if (later === null) continue;
+      run.later.push(later);
       run.laterShown.push(run.lastShown);
+      if (run.lastSteps) run.laterSteps.push(run.lastSteps);
     }
   } finally {
     await run.app.stop();
@@ -166,7 +192,7 @@ try {
     writeFileSync(join(r.template, 'settings.json'), '{"hotkey": "backtick", "welcomed": true}');
     r.session = await startSession();
     r.xdotool = (...args) => run(r.session, 'xdotool', args);
-    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], exact: 0 });
+    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], firstSteps: [], laterSteps: [], exact: 0 });
   }
   // The programs take turns, so that a busy machine weighs on both alike.
   // MEMORY_ONLY=1 measures memory and wakeups alone.
@@ -174,6 +200,10 @@ try {
   for (let s = 0; s < STARTS && opensToo; s++) for (const r of runs) await opens(r);
   for (const r of runs) console.log(`${r.name}: first opens ${r.first.map((x) => x.toFixed(0))} ms; ` +
     `later opens ${r.later.map((x) => x.toFixed(0))} ms`);
+  // Where the time went, as the page tells it (medians of each step).
+  const steps = (list) => !list.length ? 'not told' :
+    Object.keys(list[0]).map((k) => `${k} ${median(list.map((x) => x[k])).toFixed(0)}`).join(', ') + ' ms';
+  for (const r of runs) if (r.firstSteps.length) console.log(`${r.name}: first open: ${steps(r.firstSteps)}; later: ${steps(r.laterSteps)}`);
   for (const r of runs) if (opensToo) r.receiver = await receiverIn(r);
   for (let s = 0; s < TYPED && opensToo; s++) for (const r of runs) await typeAhead(r, s);
   for (const r of runs) r.receiver?.child.kill();

@@ -18,7 +18,7 @@ import { loadavg } from 'node:os';
 const build = resolve(process.argv[2] || 'build');
 const { api } = await import('../tests/lib.mjs');
 const { startWayland, startProgram } = await import('../tests/desktop/wayland.mjs');
-const { median, until, drawn } = await import('./processes.mjs');
+const { median, until, drawn, nextOpen } = await import('./processes.mjs');
 
 const RUNS = 15;
 const now = () => process.hrtime.bigint();
@@ -80,13 +80,13 @@ try {
     const text = `pasted ${i};`;
     session.spawn('wl-copy', [text]);
     await until('the card', async () => (await api(app, 'list', {})).items[0]?.preview === text, 10000);
-    const before = (await drawn(app)).count;
+    const want = nextOpen(await drawn(app));
     const t0 = now();
     await session.keys('d 125', 'd 42', 'd 47', 'u 47', 'u 42', 'u 125');
     let d, shown = 0;
     await until('the cards are drawn', async () => {
       if (!shown && (await panel()) !== 0) shown = ms(t0, now());
-      return (d = await drawn(app)).count > before;
+      return (d = await drawn(app)).open >= want;
     }, 15000);
     opens.push(ms(t0, d.at));
     shows.push(shown || ms(t0, d.at));

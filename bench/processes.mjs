@@ -20,12 +20,21 @@ export async function until(what, fn, ms = 60000) {
   }
 }
 
-// How many times the panel's page has drawn its cards, and when it last
-// did (the monotonic clock, nanoseconds, as process.hrtime.bigint()).
+// The newest show of the panel whose cards the page reported drawn, when
+// (the monotonic clock, nanoseconds, as process.hrtime.bigint()), and the
+// last show made. A build from before shows were numbered says how many
+// times the cards were drawn instead, and no last show (undefined).
+// steps: what the page said of its steps, ms from its open to the list's
+// reply, to the strip built and to its first frame painted.
 export const drawn = async (app) => {
-  const [count, at] = String((await api(app, 'do', { what: 'testDrawn' })).text || '0 0').split(' ');
-  return { count: Number(count), at: BigInt(at) };
+  const [open, at, opens, ...said] = String((await api(app, 'do', { what: 'testDrawn' })).text || '0 0').split(' ');
+  const steps = {};
+  for (let i = 0; i + 1 < said.length; i += 2) steps[said[i]] = Number(said[i + 1]);
+  return { open: Number(open), at: BigInt(at), opens: opens === undefined ? undefined : Number(opens), steps };
 };
+
+// What drawn(app).open reaches once the show made next is drawn.
+export const nextOpen = (d) => (d.opens === undefined ? d.open : d.opens) + 1;
 
 // The process and all its descendants, by /proc.
 export function tree(pid) {

@@ -149,7 +149,7 @@ TEST_F(HotkeysTest, HistoryShortcutTogglesThePanelAndBoardsOpenTheirBoard) {
   onHotkey(state, CB_HOTKEY_HISTORY);
   sim::drainMainQueue();
   ASSERT_EQ(sim::panelShows().size(), 1u);
-  EXPECT_EQ(sim::panelShows()[0].script, "window.cbOpen && cbOpen(\"\")");
+  EXPECT_EQ(sim::panelShows()[0].script, "window.cbOpen && cbOpen(\"\", 1)");
   onHotkey(state, CB_HOTKEY_HISTORY);
   EXPECT_EQ(sim::panelHides(), 1);
   EXPECT_EQ(cbPanelVisible(), 0);
@@ -160,8 +160,8 @@ TEST_F(HotkeysTest, HistoryShortcutTogglesThePanelAndBoardsOpenTheirBoard) {
   onHotkey(state, 0);  // acts as the history shortcut: the panel is shown, so it hides
   sim::drainMainQueue();
   ASSERT_EQ(sim::panelShows().size(), 2u);
-  EXPECT_EQ(sim::panelShows()[1].script, "window.cbOpen && cbOpen(\"Home\")");
-  EXPECT_EQ(sim::panelShows()[1].url, state.pageAddress + "&view=panel&board=Home");
+  EXPECT_EQ(sim::panelShows()[1].script, "window.cbOpen && cbOpen(\"Home\", 2)");
+  EXPECT_EQ(sim::panelShows()[1].url, state.pageAddress + "&view=panel&board=Home&open=2");
   EXPECT_EQ(sim::panelHides(), 2);
 }
 

@@ -72,16 +72,22 @@ std::string panelAddress(const State& state, const std::string& board) {
 void showPanel(State& state, const std::string& board) {
   std::string literal =
       nlohmann::json(board).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::string url = panelAddress(state, board);
-  std::string script = "window.cbOpen && cbOpen(" + literal + ")";
   int32_t height = 330;
+  int64_t open;
   {
     std::lock_guard<std::mutex> lock(state.appLock);
     if (state.settings.Size == "small")
       height = 250;
     else if (state.settings.Size == "large")
       height = 450;
+    open = ++state.opens;
   }
+  // The page hears the show's number whichever way it opens: by the
+  // address when it is loaded for this show, by the script when it is
+  // loaded already.
+  std::string number = std::to_string(open);
+  std::string url = panelAddress(state, board) + "&open=" + number;
+  std::string script = "window.cbOpen && cbOpen(" + literal + ", " + number + ")";
   platPanelShow(url, script, height);
 }
 

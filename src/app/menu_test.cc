@@ -49,20 +49,23 @@ TEST_F(MenuTest, TitlesAndSymbolFollowPauseCollectingAndStack) {
   }
 }
 
+// Each show has the next number, in its address and its script.
 TEST_F(MenuTest, PanelAddressScriptAndHeight) {
   struct Case {
     std::string size, board, url, script;
     int32_t height;
   };
   const Case cases[] = {
-      {"medium", "", "http://127.0.0.1:4000/?k=key&view=panel&board=",
-       "window.cbOpen && cbOpen(\"\")", 330},
-      {"small", "My board", "http://127.0.0.1:4000/?k=key&view=panel&board=My+board",
-       "window.cbOpen && cbOpen(\"My board\")", 250},
-      {"large", "a&b/é~_.-", "http://127.0.0.1:4000/?k=key&view=panel&board=a%26b%2F%C3%A9~_.-",
-       "window.cbOpen && cbOpen(\"a&b/é~_.-\")", 450},
-      {"Small", "say \"hi\"\\", "http://127.0.0.1:4000/?k=key&view=panel&board=say+%22hi%22%5C",
-       "window.cbOpen && cbOpen(\"say \\\"hi\\\"\\\\\")", 330},
+      {"medium", "", "http://127.0.0.1:4000/?k=key&view=panel&board=&open=1",
+       "window.cbOpen && cbOpen(\"\", 1)", 330},
+      {"small", "My board", "http://127.0.0.1:4000/?k=key&view=panel&board=My+board&open=2",
+       "window.cbOpen && cbOpen(\"My board\", 2)", 250},
+      {"large", "a&b/é~_.-",
+       "http://127.0.0.1:4000/?k=key&view=panel&board=a%26b%2F%C3%A9~_.-&open=3",
+       "window.cbOpen && cbOpen(\"a&b/é~_.-\", 3)", 450},
+      {"Small", "say \"hi\"\\",
+       "http://127.0.0.1:4000/?k=key&view=panel&board=say+%22hi%22%5C&open=4",
+       "window.cbOpen && cbOpen(\"say \\\"hi\\\"\\\\\", 4)", 330},
   };
   for (const Case& c : cases) {
     {
@@ -100,7 +103,7 @@ TEST_F(MenuTest, SimpleTagActions) {
   sim::drainMainQueue();
   EXPECT_EQ(state.ignoreNext.load(), 1);
   ASSERT_EQ(sim::panelShows().size(), 1u);
-  EXPECT_EQ(sim::panelShows()[0].url, state.pageAddress + "&view=panel&board=");
+  EXPECT_EQ(sim::panelShows()[0].url, state.pageAddress + "&view=panel&board=&open=1");
   EXPECT_EQ(sim::windowShows(), std::vector<std::string>{state.pageAddress + "&view=settings"});
 
   onMenu(state, CB_TAG_HIDE);

@@ -46,9 +46,12 @@ struct State {
   // The last selection kept as a card (selections.h); the native half's
   // main thread only.
   LastSelection lastSelection;
-  // The panel's page drew its cards after an open: how many times, and
-  // when last (steady clock, nanoseconds).
-  std::atomic<int64_t> drawnCount{0}, drawnAt{0};
+  // Each show of the panel has a number (opens: the last one given); the
+  // page reports the cards of a show drawn by its number. drawnOpen is the
+  // newest show reported drawn, drawnAt when (steady clock, nanoseconds),
+  // drawnSteps how long the page's steps took, as it said. appLock.
+  int64_t opens = 0, drawnOpen = 0, drawnAt = 0;
+  std::string drawnSteps;
 
   // Written once during start-up.
   std::string firstArg;     // the first command-line argument

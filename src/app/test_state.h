@@ -24,6 +24,8 @@ inline std::string resetState(State& state, const std::string& dataDir) {
     state.settings = Settings();
     state.collecting = false;
     state.pasteStack.clear();
+    state.opens = state.drawnOpen = state.drawnAt = 0;
+    state.drawnSteps.clear();
   }
   state.ignoreNext.store(0);
   state.lastSelection = LastSelection();

@@ -189,11 +189,19 @@ app::Outcome doAction(app::State& state, const apiRequest& req, Reply* r) {
     cbPanelHide();
     return {};
   }
+  // The cards of a show are drawn. A report that comes after a later
+  // show's (the page was hidden before it could paint) is not counted.
   if (what == "drawn") {
-    state.drawnAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
-    ++state.drawnCount;
+    int64_t open = req.Value.is_number_integer() ? req.Value.get<int64_t>() : 0;
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+    std::lock_guard<std::mutex> lock(state.appLock);
+    if (open > state.drawnOpen && open <= state.opens) {
+      state.drawnOpen = open;
+      state.drawnAt = now;
+      state.drawnSteps = req.Word.substr(0, 200);
+    }
     return {};
   }
   if (what == "settings") {
@@ -232,9 +240,12 @@ app::Outcome doAction(app::State& state, const apiRequest& req, Reply* r) {
       r->panel = panelState();
       return {};
     }
-    // How many times the panel drew its cards after an open, and when last.
+    // The newest show whose cards were drawn, when, the last show, and the
+    // page's steps.
     if (what == "testDrawn") {
-      r->text = std::to_string(state.drawnCount.load()) + " " + std::to_string(state.drawnAt.load());
+      std::lock_guard<std::mutex> lock(state.appLock);
+      r->text = std::to_string(state.drawnOpen) + " " + std::to_string(state.drawnAt) + " " +
+                std::to_string(state.opens) + " " + state.drawnSteps;
       return {};
     }
     if (what == "testWords") {

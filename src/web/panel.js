@@ -22,8 +22,11 @@ const P = {
   shownSeq: 0,     // the newest list reply drawn
   listDone: 0,     // listSeq once its reply came
   held: [],        // keys waiting for the newest list
-  drawnOwed: false, // an open whose cards were not drawn yet
+  owed: 0,         // the number of the show whose cards were not drawn yet
+  owedAfter: 0,    // listSeq when that show began: its lists come after
+  steps: null,     // when that show's steps came (performance.now())
   hover: null,
+  stripKey: '',    // what the strip was drawn from
   noIcon: new Set(), // applications whose icon the core does not have
 };
 
@@ -126,6 +129,7 @@ async function load(keep, at = 0) {
   const tab = currentTab();
   const seq = ++P.listSeq;
   const r = await call('list', { q: P.search, pinned: !!tab.pinned, board: tab.board || '' });
+  if (P.owed && seq > P.owedAfter) P.steps.replied ??= performance.now();
   // A reply older than one already drawn would show the strip for an older search.
   if (r.ok && seq >= P.shownSeq) draw(r, seq, keep, at);
   if (seq !== P.listSeq) return;
@@ -152,13 +156,21 @@ function draw(r, seq, keep, at) {
   P.chosen = P.chosen.filter((id) => listed.has(id));
   drawPanel();
   if (seq === P.listSeq) tellStrip();  // an older search's list is not told
-  if (P.drawnOwed) {
+  if (P.owed && seq > P.owedAfter) {
     // Painted by the second frame from here: in a desktop shell, which
-    // answers to panelReady, the program learns that the cards are on the
-    // screen.
-    P.drawnOwed = false;
-    if (window.webkit?.messageHandlers?.panelReady)
-      requestAnimationFrame(() => requestAnimationFrame(() => call('do', { what: 'drawn' })));
+    // answers to panelReady, the program learns that the show's cards are
+    // on the screen, and how long each step took from the show's start.
+    const open = P.owed;
+    const steps = P.steps;
+    steps.built = performance.now();
+    P.owed = 0;
+    if (window.webkit?.messageHandlers?.panelReady) {
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        steps.painted = performance.now();
+        const word = ['replied', 'built', 'painted'].map((k) => k + ' ' + (steps[k] - steps.opened).toFixed(1)).join(' ');
+        call('do', { what: 'drawn', value: open, word });
+      }));
+    }
   }
 }
 
@@ -220,18 +232,38 @@ function drawPanel() {
   infoEl.textContent = infoText();
   if (!P.cards.length) {
     drawing++;
+    P.stripKey = '';
     stripEl.replaceChildren(el('div', 'empty', emptyText()));
   } else {
-    drawCards();
+    const key = JSON.stringify([P.cards, P.total, P.search, aiUsable()]);
+    // The same cards as the strip shows (the panel opened again with nothing
+    // copied meanwhile): the strip stays, with what time and choosing changed.
+    if (key === P.stripKey) freshenCards();
+    else drawCards(key);
   }
   showSelected();
+}
+
+// The ages and the chosen cards of a strip that stays.
+function freshenCards() {
+  for (const card of stripEl.children) {
+    const i = Number(card.dataset.i);
+    const c = P.cards[i];
+    const ageEl = card.querySelector('.age');
+    const now = age(c.ts);
+    if (ageEl.textContent === now) continue;
+    ageEl.textContent = now;
+    card.setAttribute('aria-label', cardName(c, i, P.chosen.indexOf(c.id)));
+  }
+  if (P.chosen.length || stripEl.querySelector('.card.chosen')) markChosen();
 }
 
 // The cards in view come first, at once; the rest follow a few frames later
 // so that a long strip shows without waiting for cards out of sight.
 let drawing = 0;
-function drawCards() {
+function drawCards(key) {
   const gen = ++drawing;
+  P.stripKey = key;
   const first = Math.max(24, P.sel + 12);
   stripEl.innerHTML = P.cards.slice(0, first).map(cardHTML).join('');
   const marks = searchPattern();
@@ -244,7 +276,8 @@ function drawCards() {
     if (P.sel >= from && P.sel < to) showSelected();
     requestAnimationFrame(() => more(to));
   };
-  requestAnimationFrame(() => more(first));
+  // Once the cards in view are painted.
+  requestAnimationFrame(() => requestAnimationFrame(() => more(first)));
 }
 
 // What the search matched, as one pattern that ignores letter case; null
@@ -788,11 +821,15 @@ function closeLook() {
 
 // ---------------------------------------------------------------- shell entry points
 
-async function cbOpen(board) {
+// open is the show's number, for the report of its cards drawn; 0 when the
+// page opens on its own, with no window shown.
+async function cbOpen(board, open = 0) {
   // A list is owed from here: keys typed meanwhile wait for it.
   P.listSeq++;
   P.held = [];
-  P.drawnOwed = true;
+  P.owed = open;
+  P.owedAfter = P.listSeq;
+  P.steps = { opened: performance.now() };
   closeDialog();
   closeLook();
   P.search = '';

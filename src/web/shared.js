@@ -11,6 +11,7 @@ const KEY = query.get('k') || '';
 const DESKTOP = Object.hasOwn(WORDS.desktops, query.get('desktop')) ? query.get('desktop') : 'mac';
 const VIEW = query.get('view') === 'panel' ? 'panel' : 'settings';
 const START_BOARD = query.get('board') || '';
+const START_OPEN = Number(query.get('open')) || 0;  // the show the page is loaded for
 document.title = 'Vantory';
 document.body.classList.add(VIEW, OS);
 

@@ -6,7 +6,7 @@ if (VIEW === 'panel') {
   applyLook();
   window.cbOpen = cbOpen;
   window.cbRefresh = cbRefresh;
-  cbOpen(START_BOARD);
+  cbOpen(START_BOARD, START_OPEN);
   // The desktop shell holds the keys typed before now and hands them over.
   window.webkit?.messageHandlers?.panelReady?.postMessage('');
 } else {

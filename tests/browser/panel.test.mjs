@@ -357,6 +357,73 @@ test('cbOpen opens fresh on a board; cbRefresh keeps the selection', async () =>
   await page.close();
 });
 
+// Opening again with nothing copied meanwhile keeps the strip as drawn, but
+// fresh: the first card selected, nothing chosen; a copy meanwhile is drawn.
+test('an open with nothing new keeps the strip; a copy meanwhile is drawn', async () => {
+  await cards('a1', 'b2', 'c3');
+  const page = await panel(3);
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Meta+m');
+  await page.waitForSelector('.card.chosen');
+  await page.$$eval('.card', (all) => all.forEach((c) => (c.dataset.before = '1')));
+  const mark = page.calls.length;
+  await reopen(page);
+  await waitFor(() => page.calls.slice(mark).some((c) => c.kind === 'list'));
+  await page.waitForSelector('.card:first-child.sel');
+  assert.equal(await page.$('.card.chosen'), null);
+  assert.equal(await page.$$eval('.card[data-before]', (all) => all.length), 3);
+  assert.equal(await selected(page), 'c3');
+  assert.equal(await info(page), '3 cards');
+  assert.equal(await page.getAttribute('.card:first-child', 'aria-selected'), 'true');
+  assert.equal(await page.getAttribute('.card:nth-child(2)', 'aria-selected'), 'false');
+
+  await addCard(env.app, 'd4');
+  await reopen(page);
+  await cardCount(page, 4);
+  assert.deepEqual(await texts(page, '.card .body'), ['d4', 'c3', 'b2', 'a1']);
+  assert.equal(await page.$$eval('.card[data-before]', (all) => all.length), 0);
+  await page.close();
+});
+
+// In a desktop shell (one that answers to panelReady) the page reports each
+// show's cards drawn with the show's number, once, and only for the lists of
+// that show: never for a page that opened on its own, with no window shown.
+test('the cards drawn are reported for their show', async () => {
+  await cards('one', 'two');
+  const shell = (page) => page.addInitScript(() => {
+    window.webkit = { messageHandlers: { panelReady: { postMessage() {} } } };
+  });
+  const drawn = (page) => doCalls(page, 0, 'drawn');
+  const page = await openPage(env, '&view=panel&open=4', undefined, shell);
+  await waitFor(() => drawn(page).length === 1);
+  const [first] = drawn(page);
+  assert.equal(first.value, 4);
+  assert.match(first.word, /^replied [\d.]+ built [\d.]+ painted [\d.]+$/);
+  const [replied, built, painted] = first.word.split(' ').filter((_, i) => i % 2).map(Number);
+  assert.ok(replied <= built && built <= painted, first.word);
+
+  await reopen(page);  // as the page opens itself, ahead of any show
+  await page.keyboard.type('tw');
+  await cardCount(page, 1);
+  await page.evaluate(() => window.cbOpen('', 5));
+  await cardCount(page, 2);
+  await waitFor(() => drawn(page).length === 2);
+  await page.evaluate(() => window.cbRefresh());
+  await page.keyboard.type('ne');
+  await cardCount(page, 1);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.deepEqual(drawn(page).map((d) => d.value), [4, 5]);
+  await page.close();
+
+  const ahead = await openPage(env, '&view=panel', undefined, shell);
+  await cardCount(ahead, 2);
+  await ahead.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await ahead.evaluate(() => window.cbRefresh());
+  await cardCount(ahead, 2);
+  assert.deepEqual(drawn(ahead), []);
+  await ahead.close();
+});
+
 test('notices: the core\'s failures in red, a core that does not answer, and they go', async () => {
   await cards('some text');
   const page = await panel(1);

@@ -47,6 +47,7 @@ test('timings of drawing and of searching', async () => {
       const reply = JSON.parse(body);
       P.cards = reply.items;
       P.total = reply.total;
+      P.stripKey = '';  // drawn anew, as after a copy
       drawPanel();
       document.body.getBoundingClientRect();  // style and layout done
       times.push(performance.now() - t0);

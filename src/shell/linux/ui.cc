@@ -297,12 +297,26 @@ GtkWidget* newWebView(Window which) {
     g_signal_connect(webContent, "script-message-received::panelReady", G_CALLBACK(onPageReady),
                      nullptr);
   }
+  // WebKit paints the pages itself, without accelerated compositing: they
+  // are flat, and where GL runs in software (no GPU driver, a virtual
+  // machine) compositing made the panel's first frame after a show ten to
+  // thirty times slower.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GtkWidget* related = nullptr;
   for (const auto& [id, win] : windows)
-    if (id != which && win.web != nullptr)
-      return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", win.web,
-                                     "user-content-manager", webContent, nullptr));
-  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
-                                 "user-content-manager", webContent, nullptr));
+    if (id != which && win.web != nullptr) related = win.web;
+  GtkWidget* view =
+      related != nullptr
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                    "user-content-manager", webContent, "settings", settings,
+                                    nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
+                                    "user-content-manager", webContent, "settings", settings,
+                                    nullptr));
+  g_object_unref(settings);
+  return view;
 }
 
 // Our own loopback page, nothing else, is shown in the web views.
