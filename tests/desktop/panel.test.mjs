@@ -186,6 +186,32 @@ test('the panel\'s page loads soon after a start and is let go after a while wit
   }
 });
 
+test('keys typed right after the hotkey go to the panel\'s search and none to the window in front; ' +
+  'Enter pastes the card they chose', async () => {
+  const w = await receiver();
+  const data = mkdtempSync(join(tmpdir(), 'vantory-held-'));
+  writeFileSync(join(data, 'settings.json'), JSON.stringify({ welcomed: true, hotkey: 'shift_cmd_v' }));
+  try {
+    await withApp(async (app) => {
+      // The page made ahead starts loading a few seconds after the start;
+      // the hotkeys are in place long before.
+      assert.ok(await waitFor(() => webProcesses(app.proc.pid) > 0, 30000), 'the page loads ahead');
+      await addCards(app, ['zebra ahead', 'newest']);
+      await activate(w);
+      w.lines.length = 0;
+      await xdotool('key', '--clearmodifiers', ...HISTORY, ...'zebra');
+      assert.ok(await waitFor(async () => (await panel(app)) === 2, 15000), 'the panel has the keyboard');
+      await xdotool('key', 'Return');
+      assert.ok(await waitFor(() => w.lines.some((l) => l.startsWith('paste ')), 30000), w.lines.join('\n'));
+      assert.equal(w.lines.find((l) => l.startsWith('paste ')), 'paste ctrl+v zebra ahead');
+      assert.ok(!w.lines.some((l) => l.startsWith('key ')), w.lines.join('\n'));
+    }, { data, args: ['--background'] });
+  } finally {
+    w.child.kill();
+    rmSync(data, { recursive: true, force: true });
+  }
+});
+
 test('Esc hides the panel and the window that was in front has the focus again', async () => {
   const w = await receiver();
   try {
