@@ -70,30 +70,56 @@ async function hide(app) {
   await until('the panel hides', async () => (await panelState(app)) === 0);
 }
 
-// Context switches of every thread of the processes, by thread.
+// Context switches of every thread of the processes, by thread id, with
+// the thread's name ("process/thread", from comm).
 function switches(pids) {
   const counts = new Map();
   for (const pid of pids) {
     let tasks = [];
-    try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
+    let process = '';
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+      process = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {}
     for (const t of tasks) {
       try {
         const s = readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
-        let sum = 0;
-        for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
-        counts.set(Number(t), sum);
+        const name = readFileSync(`/proc/${pid}/task/${t}/comm`, 'utf8').trim();
+        let n = 0;
+        for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) n += Number(m[1]);
+        counts.set(Number(t), { name: `${process}/${name}`, n });
       } catch {}
     }
   }
   return counts;
 }
 
-// Context switches per second from one count to a later one; a thread
-// started meanwhile counts whole, one that ended is not counted.
+// Context switches per second from one count to a later one, in all and
+// by thread name (the busiest first); a thread started meanwhile counts
+// whole, one that ended is not counted.
 function wakeups(from, to, ms) {
+  const byName = new Map();
   let sum = 0;
-  for (const [pid, n] of to) sum += n - (from.get(pid) ?? 0);
-  return sum / (ms / 1000);
+  for (const [tid, { name, n }] of to) {
+    const d = n - (from.get(tid)?.n ?? 0);
+    sum += d;
+    byName.set(name, (byName.get(name) ?? 0) + d);
+  }
+  const perSecond = (x) => x / (ms / 1000);
+  const threads = [...byName].filter(([, d]) => d > 0).sort((a, b) => b[1] - a[1])
+    .map(([name, d]) => `${name} ${perSecond(d).toFixed(2)}`).join(', ');
+  return { total: perSecond(sum), threads };
+}
+
+// The proportional set size of each process of the tree, by name, MiB.
+function pssByProcess(pids) {
+  const byName = new Map();
+  for (const pid of pids) {
+    let name = '';
+    try { name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { continue; }
+    byName.set(name, (byName.get(name) ?? 0) + pssKiB([pid]));
+  }
+  return [...byName].map(([name, k]) => `${name} ${(k / 1024).toFixed(1)}`).join(', ');
 }
 
 const mib = (pids) => (pssKiB(pids) / 1024).toFixed(1);
@@ -188,10 +214,14 @@ try {
   runs.forEach((r, i) => {
     r.wakeIdle = wakeups(c0[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssIdle = mib(tree(r.app.proc.pid));
+    r.partsIdle = pssByProcess(tree(r.app.proc.pid));
   });
   for (const r of runs) await openOnce(r);
   await sleep(3000);
-  for (const r of runs) r.pssShown = mib(tree(r.app.proc.pid));
+  for (const r of runs) {
+    r.pssShown = mib(tree(r.app.proc.pid));
+    r.partsShown = pssByProcess(tree(r.app.proc.pid));
+  }
   await all(async (r) => {
     await hide(r.app);
     await api(r.app, 'do', { what: 'settings' });
@@ -223,6 +253,7 @@ try {
   runs.forEach((r, i) => {
     r.wakeAfter = wakeups(c1[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssMinute = mib(tree(r.app.proc.pid));
+    r.partsMinute = pssByProcess(tree(r.app.proc.pid));
   });
   for (const r of runs) await r.app.stop();
 
@@ -234,8 +265,12 @@ try {
       `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
       `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, ` +
       `windows closed ${r.pssClosed} MiB${r.notClosed ? ' (the settings window did not close)' : ''}, ` +
-      `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.toFixed(1)}/s, ` +
-      `after the windows closed ${r.wakeAfter.toFixed(1)}/s`);
+      `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.total.toFixed(1)}/s, ` +
+      `after the windows closed ${r.wakeAfter.total.toFixed(1)}/s`);
+    console.log(`${r.name}, PSS by process, MiB: idle ${r.partsIdle}; panel shown ${r.partsShown}; ` +
+      `a minute after the windows closed ${r.partsMinute}`);
+    console.log(`${r.name}, wakeups by thread, per second: idle ${r.wakeIdle.threads}; ` +
+      `after the windows closed ${r.wakeAfter.threads}`);
   }
 } finally {
   for (const r of runs) {

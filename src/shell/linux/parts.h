@@ -29,6 +29,10 @@ double primaryBottom();
 // The installed desktop entries, read once.
 const std::vector<DesktopEntry>& desktopEntries();
 
+// The variable that keeps WebKit from watching the system's memory in this
+// process; programs started from here get the environment without it.
+extern const char* const kNoMemoryMonitor;
+
 // Keys typed on the panel's way. From the press of a hotkey that opens the
 // panel until the panel has the input focus, the keyboard is ours: the keys
 // that come meanwhile are kept, and handed to the panel in order once it has

@@ -672,8 +672,14 @@ class GtkWindows : public platform::Windows {
 
 namespace desktop {
 
+const char* const kNoMemoryMonitor = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
+
 platform::Windows* newWindows(const std::string& places) {
   placesFile = places;
+  // WebKit's own watch of the whole system's memory wakes the program every
+  // few seconds; the web process keeps within its own limit without it.
+  // Programs started from here do not inherit this (workspace.cc).
+  g_setenv(kNoMemoryMonitor, "1", FALSE);
   return new GtkWindows;
 }
 
