@@ -4,11 +4,13 @@
 // both on the monotonic clock), the first open after a start and later
 // opens, medians; keys typed right after the hotkey on a first open (the
 // hotkey, a word and Enter in one xdotool run): how many pastes were the
-// card typed; the proportional set size of the whole process tree idle with
-// no window yet, with the panel shown, just after the panel and the settings
-// window were closed and a minute later; and wakeups while idle (context
-// switches of every thread of the tree, per second over a minute). Given a
-// second program, both are measured the same way in turn. A build that
+// card typed, and how many keys reached the window in front instead; the
+// proportional set size of the whole process tree, and of each process,
+// idle with no window yet, with the panel shown, just after the panel and
+// the settings window were closed and a minute later; and wakeups while
+// idle (context switches of every thread of the tree, per second over a
+// minute, in all and by thread name). Given a second program, both are
+// measured the same way in turn. A build that
 // does not report its cards drawn (before that signal existed) is timed to
 // its panel shown instead, as the bench sees it by asking the program.
 //
@@ -169,12 +171,15 @@ async function typeAhead(run, s) {
     await run.xdotool('windowactivate', '--sync', run.receiver.id);
     const w = run.receiver;
     const pastes = w.said().split('paste ').length;
+    const keys = w.said().split('\nkey ').length;
     await run.xdotool('key', 'grave', ...'zebra', 'Return');
     // Keys lost on the way may leave nothing pasted at all.
     const end = performance.now() + 10000;
     while (w.said().split('paste ').length === pastes && performance.now() < end) await sleep(10);
     const line = w.said().split('paste ').at(-1);
     if (w.said().split('paste ').length > pastes && line.startsWith(`ctrl+v zebra ahead ${s}`)) run.exact++;
+    // Keys that reached the window in front instead of the panel.
+    run.stray += w.said().split('\nkey ').length - keys;
   } finally {
     await run.app.stop();
   }
@@ -192,7 +197,7 @@ try {
     writeFileSync(join(r.template, 'settings.json'), '{"hotkey": "backtick", "welcomed": true}');
     r.session = await startSession();
     r.xdotool = (...args) => run(r.session, 'xdotool', args);
-    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], exact: 0 });
+    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], exact: 0, stray: 0 });
   }
   // The programs take turns, so that a busy machine weighs on both alike.
   // MEMORY_ONLY=1 measures memory and wakeups alone.
@@ -203,7 +208,7 @@ try {
   for (const r of runs) if (opensToo) r.receiver = await receiverIn(r);
   for (let s = 0; s < TYPED && opensToo; s++) for (const r of runs) await typeAhead(r, s);
   for (const r of runs) r.receiver?.child.kill();
-  for (const r of runs) console.log(`${r.name}: typed ahead ${r.exact} of ${TYPED} exact`);
+  for (const r of runs) console.log(`${r.name}: typed ahead ${r.exact} of ${TYPED} exact, ${r.stray} keys in the window in front`);
 
   // Memory and wakeups: both programs over the same minutes.
   for (const r of runs) await start(r);
@@ -262,7 +267,8 @@ try {
   for (const r of runs) {
     console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
       `later, median of ${r.later.length}: ${fig(r.later)}; hotkey → panel shown, first ${fig(r.firstShown)}, ` +
-      `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
+      `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact, ` +
+      `${r.stray} keys in the window in front; ` +
       `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, ` +
       `windows closed ${r.pssClosed} MiB${r.notClosed ? ' (the settings window did not close)' : ''}, ` +
       `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.total.toFixed(1)}/s, ` +

@@ -161,11 +161,18 @@ function webProcesses(pid) {
   return count;
 }
 
+// A data folder of a user who has seen the welcome: a start in the
+// background shows no window.
+function welcomedData() {
+  const data = mkdtempSync(join(tmpdir(), 'vantory-welcomed-'));
+  writeFileSync(join(data, 'settings.json'), JSON.stringify({ welcomed: true, hotkey: 'shift_cmd_v' }));
+  return data;
+}
+
 test('the panel\'s page loads soon after a start and is let go after a while with no window; ' +
   'the panel then opens anew, and keys typed while its page loads pick the card', async () => {
   const w = await receiver();
-  const data = mkdtempSync(join(tmpdir(), 'vantory-web-'));
-  writeFileSync(join(data, 'settings.json'), JSON.stringify({ welcomed: true, hotkey: 'shift_cmd_v' }));
+  const data = welcomedData();
   try {
     await withApp(async (app) => {
       const web = () => webProcesses(app.proc.pid);
@@ -189,8 +196,7 @@ test('the panel\'s page loads soon after a start and is let go after a while wit
 test('keys typed right after the hotkey go to the panel\'s search and none to the window in front; ' +
   'Enter pastes the card they chose', async () => {
   const w = await receiver();
-  const data = mkdtempSync(join(tmpdir(), 'vantory-held-'));
-  writeFileSync(join(data, 'settings.json'), JSON.stringify({ welcomed: true, hotkey: 'shift_cmd_v' }));
+  const data = welcomedData();
   try {
     await withApp(async (app) => {
       // The page made ahead starts loading a few seconds after the start;

@@ -466,6 +466,7 @@ class X11Keys : public platform::Keys {
     platform::sync([&] {
       if (!connect()) return;
       chord = chordInFront();
+      drainSoon();  // the round trips may have queued events
       if (terminals::pastesPrimary(chord)) desktop::offerPrimary();
     });
     platform::sync([&] { pasteChord(chord, true); });
@@ -496,7 +497,10 @@ void handHeldKeysTo(unsigned long panel) {
   ::Window focus;
   int revert;
   XGetInputFocus(connection, &focus, &revert);
-  if (focus == holdFor) endHold(true);
+  if (focus == holdFor)
+    endHold(true);
+  else
+    drainSoon();  // the round trip may have queued events
 }
 
 void dropHeldKeys() {

@@ -328,12 +328,24 @@ GtkWidget* newWebView(Window which) {
     g_signal_connect(webContent, "script-message-received::panelReady", G_CALLBACK(onPageReady),
                      nullptr);
   }
+  // Our pages are drawn in software, without the GL compositor: it holds
+  // tens of megabytes for a page of cards (a software GL where there is no
+  // graphics card) and draws them no sooner.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GtkWidget* web = nullptr;
   for (const auto& [id, win] : windows)
-    if (id != which && win.web != nullptr)
-      return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", win.web,
-                                     "user-content-manager", webContent, nullptr));
-  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
-                                 "user-content-manager", webContent, nullptr));
+    if (id != which && win.web != nullptr && web == nullptr)
+      web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", win.web,
+                                    "user-content-manager", webContent, "settings", settings,
+                                    nullptr));
+  if (web == nullptr)
+    web = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext,
+                                  "user-content-manager", webContent, "settings", settings,
+                                  nullptr));
+  g_object_unref(settings);
+  return web;
 }
 
 // Our own loopback page, nothing else, is shown in the web views.
