@@ -38,7 +38,9 @@ constexpr auto kThreadRetry = std::chrono::milliseconds(10);
 std::mutex mu;
 std::unordered_set<watchedConnection*>* watched = new std::unordered_set<watchedConnection*>;
 size_t openCount = 0;  // watched and not cut
-std::condition_variable deadlineSet;  // the watcher sleeps until the next deadline
+// The watcher sleeps until the next deadline; never destroyed, since the
+// watcher waits on it until the process ends.
+std::condition_variable& deadlineSet = *new std::condition_variable;
 unsigned crowdedAt = ~0u;  // written once by startWatching
 
 // The owner closes the socket after forgetConnection; shutting it down
