@@ -4,11 +4,13 @@
 // both on the monotonic clock), the first open after a start and later
 // opens, medians; keys typed right after the hotkey on a first open (the
 // hotkey, a word and Enter in one xdotool run): how many pastes were the
-// card typed; the proportional set size of the whole process tree idle with
-// no window yet, with the panel shown, just after the panel and the settings
-// window were closed and a minute later; and wakeups while idle (context
-// switches of every thread of the tree, per second over a minute). Given a
-// second program, both are measured the same way in turn. A build that
+// card typed, and how many keys reached the window in front instead; the
+// proportional set size of the whole process tree, and of each process,
+// idle with no window yet, with the panel shown, just after the panel and
+// the settings window were closed and a minute later; and wakeups while
+// idle (context switches of every thread of the tree, per second over a
+// minute, in all and by thread name). Given a second program, both are
+// measured the same way in turn. A build that
 // does not report its cards drawn (before that signal existed) is timed to
 // its panel shown instead, as the bench sees it by asking the program.
 //
@@ -89,30 +91,56 @@ async function hide(app) {
   await until('the panel hides', async () => (await panelState(app)) === 0);
 }
 
-// Context switches of every thread of the processes, by thread.
+// Context switches of every thread of the processes, by thread id, with
+// the thread's name ("process/thread", from comm).
 function switches(pids) {
   const counts = new Map();
   for (const pid of pids) {
     let tasks = [];
-    try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
+    let process = '';
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+      process = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {}
     for (const t of tasks) {
       try {
         const s = readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
-        let sum = 0;
-        for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) sum += Number(m[1]);
-        counts.set(Number(t), sum);
+        const name = readFileSync(`/proc/${pid}/task/${t}/comm`, 'utf8').trim();
+        let n = 0;
+        for (const m of s.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) n += Number(m[1]);
+        counts.set(Number(t), { name: `${process}/${name}`, n });
       } catch {}
     }
   }
   return counts;
 }
 
-// Context switches per second from one count to a later one; a thread
-// started meanwhile counts whole, one that ended is not counted.
+// Context switches per second from one count to a later one, in all and
+// by thread name (the busiest first); a thread started meanwhile counts
+// whole, one that ended is not counted.
 function wakeups(from, to, ms) {
+  const byName = new Map();
   let sum = 0;
-  for (const [pid, n] of to) sum += n - (from.get(pid) ?? 0);
-  return sum / (ms / 1000);
+  for (const [tid, { name, n }] of to) {
+    const d = n - (from.get(tid)?.n ?? 0);
+    sum += d;
+    byName.set(name, (byName.get(name) ?? 0) + d);
+  }
+  const perSecond = (x) => x / (ms / 1000);
+  const threads = [...byName].filter(([, d]) => d > 0).sort((a, b) => b[1] - a[1])
+    .map(([name, d]) => `${name} ${perSecond(d).toFixed(2)}`).join(', ');
+  return { total: perSecond(sum), threads };
+}
+
+// The proportional set size of each process of the tree, by name, MiB.
+function pssByProcess(pids) {
+  const byName = new Map();
+  for (const pid of pids) {
+    let name = '';
+    try { name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { continue; }
+    byName.set(name, (byName.get(name) ?? 0) + pssKiB([pid]));
+  }
+  return [...byName].map(([name, k]) => `${name} ${(k / 1024).toFixed(1)}`).join(', ');
 }
 
 const mib = (pids) => (pssKiB(pids) / 1024).toFixed(1);
@@ -169,12 +197,15 @@ async function typeAhead(run, s) {
     await run.xdotool('windowactivate', '--sync', run.receiver.id);
     const w = run.receiver;
     const pastes = w.said().split('paste ').length;
+    const keys = w.said().split('\nkey ').length;
     await run.xdotool('key', 'grave', ...'zebra', 'Return');
     // Keys lost on the way may leave nothing pasted at all.
     const end = performance.now() + 10000;
     while (w.said().split('paste ').length === pastes && performance.now() < end) await sleep(10);
     const line = w.said().split('paste ').at(-1);
     if (w.said().split('paste ').length > pastes && line.startsWith(`ctrl+v zebra ahead ${s}`)) run.exact++;
+    // Keys that reached the window in front instead of the panel.
+    run.stray += w.said().split('\nkey ').length - keys;
   } finally {
     await run.app.stop();
   }
@@ -192,7 +223,7 @@ try {
     writeFileSync(join(r.template, 'settings.json'), '{"hotkey": "backtick", "welcomed": true}');
     r.session = await startSession();
     r.xdotool = (...args) => run(r.session, 'xdotool', args);
-    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], firstSteps: [], laterSteps: [], exact: 0 });
+    Object.assign(r, { first: [], later: [], firstShown: [], laterShown: [], firstSteps: [], laterSteps: [], exact: 0, stray: 0 });
   }
   // The programs take turns, so that a busy machine weighs on both alike.
   // MEMORY_ONLY=1 measures memory and wakeups alone.
@@ -207,7 +238,7 @@ try {
   for (const r of runs) if (opensToo) r.receiver = await receiverIn(r);
   for (let s = 0; s < TYPED && opensToo; s++) for (const r of runs) await typeAhead(r, s);
   for (const r of runs) r.receiver?.child.kill();
-  for (const r of runs) console.log(`${r.name}: typed ahead ${r.exact} of ${TYPED} exact`);
+  for (const r of runs) console.log(`${r.name}: typed ahead ${r.exact} of ${TYPED} exact, ${r.stray} keys in the window in front`);
 
   // Memory and wakeups: both programs over the same minutes.
   for (const r of runs) await start(r);
@@ -218,10 +249,14 @@ try {
   runs.forEach((r, i) => {
     r.wakeIdle = wakeups(c0[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssIdle = mib(tree(r.app.proc.pid));
+    r.partsIdle = pssByProcess(tree(r.app.proc.pid));
   });
   for (const r of runs) await openOnce(r);
   await sleep(3000);
-  for (const r of runs) r.pssShown = mib(tree(r.app.proc.pid));
+  for (const r of runs) {
+    r.pssShown = mib(tree(r.app.proc.pid));
+    r.partsShown = pssByProcess(tree(r.app.proc.pid));
+  }
   await all(async (r) => {
     await hide(r.app);
     await api(r.app, 'do', { what: 'settings' });
@@ -253,6 +288,7 @@ try {
   runs.forEach((r, i) => {
     r.wakeAfter = wakeups(c1[i], switches(tree(r.app.proc.pid)), IDLE);
     r.pssMinute = mib(tree(r.app.proc.pid));
+    r.partsMinute = pssByProcess(tree(r.app.proc.pid));
   });
   for (const r of runs) await r.app.stop();
 
@@ -261,11 +297,16 @@ try {
   for (const r of runs) {
     console.log(`${r.name}, 5,000 cards: hotkey → cards drawn, first open, median of ${r.first.length}: ${fig(r.first)}; ` +
       `later, median of ${r.later.length}: ${fig(r.later)}; hotkey → panel shown, first ${fig(r.firstShown)}, ` +
-      `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact; ` +
+      `later ${fig(r.laterShown)}; typed ahead on a first open: ${r.exact} of ${TYPED} exact, ` +
+      `${r.stray} keys in the window in front; ` +
       `PSS idle ${r.pssIdle} MiB, panel shown ${r.pssShown} MiB, ` +
       `windows closed ${r.pssClosed} MiB${r.notClosed ? ' (the settings window did not close)' : ''}, ` +
-      `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.toFixed(1)}/s, ` +
-      `after the windows closed ${r.wakeAfter.toFixed(1)}/s`);
+      `a minute later ${r.pssMinute} MiB; wakeups idle ${r.wakeIdle.total.toFixed(1)}/s, ` +
+      `after the windows closed ${r.wakeAfter.total.toFixed(1)}/s`);
+    console.log(`${r.name}, PSS by process, MiB: idle ${r.partsIdle}; panel shown ${r.partsShown}; ` +
+      `a minute after the windows closed ${r.partsMinute}`);
+    console.log(`${r.name}, wakeups by thread, per second: idle ${r.wakeIdle.threads}; ` +
+      `after the windows closed ${r.wakeAfter.threads}`);
   }
 } finally {
   for (const r of runs) {

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,7 +28,6 @@ namespace {
 constexpr auto kFirstRequest = std::chrono::seconds(10);
 constexpr auto kNextRequest = std::chrono::seconds(30);
 constexpr auto kReply = std::chrono::seconds(60);
-constexpr auto kCheckEvery = std::chrono::milliseconds(250);
 // Making a thread to see whether one can be made costs up to milliseconds
 // on a busy machine: it is done only once this many connections are open,
 // which a page alone never has.
@@ -38,7 +38,9 @@ constexpr auto kThreadRetry = std::chrono::milliseconds(10);
 std::mutex mu;
 std::unordered_set<watchedConnection*>* watched = new std::unordered_set<watchedConnection*>;
 size_t openCount = 0;  // watched and not cut
-std::condition_variable someWatched;  // the checks sleep while no connection is open
+// The watcher sleeps until the next deadline; never destroyed, since the
+// watcher waits on it until the process ends.
+std::condition_variable& deadlineSet = *new std::condition_variable;
 unsigned crowdedAt = ~0u;  // written once by startWatching
 
 // The owner closes the socket after forgetConnection; shutting it down
@@ -56,6 +58,7 @@ void setDeadline(watchedConnection* w, steady::duration allowed, bool waiting) {
   w->deadline = steady::now() + allowed;
   if (waiting && !w->waiting) w->waitingSince = steady::now();
   w->waiting = waiting;
+  deadlineSet.notify_one();
 }
 
 // Cuts the connection that has waited longest for its request. mu held.
@@ -66,12 +69,18 @@ void makeRoom() {
   if (oldest) cut(oldest);
 }
 
-// Cuts the connections past their deadline.
-void cutLate() {
-  std::lock_guard<std::mutex> lock(mu);
-  steady::time_point now = steady::now();
-  for (watchedConnection* w : *watched)
-    if (!w->running && !w->cut && now >= w->deadline) cut(w);
+// Cuts the connections past their deadline; returns the next deadline of
+// the others, steady::time_point::max() for none. mu held.
+steady::time_point cutLate() {
+  steady::time_point now = steady::now(), next = steady::time_point::max();
+  for (watchedConnection* w : *watched) {
+    if (w->running || w->cut) continue;
+    if (now >= w->deadline)
+      cut(w);
+    else
+      next = std::min(next, w->deadline);
+  }
+  return next;
 }
 
 // Whether a thread can be made now: one is made and ended.
@@ -113,7 +122,7 @@ watchedConnection* watchConnection(int fd) {
   if (openCount >= crowdedAt) makeRoom();
   watched->insert(w);
   openCount++;
-  someWatched.notify_one();
+  deadlineSet.notify_one();
   return w;
 }
 
@@ -140,14 +149,15 @@ void forgetConnection(watchedConnection* w) {
 
 void startWatching(unsigned crowded) {
   crowdedAt = crowded;
+  // Nothing wakes it but a deadline that is due, or one that was set.
   std::thread([] {
+    std::unique_lock<std::mutex> lock(mu);
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mu);
-        someWatched.wait(lock, [] { return !watched->empty(); });
-      }
-      std::this_thread::sleep_for(kCheckEvery);
-      cutLate();
+      steady::time_point next = cutLate();
+      if (next == steady::time_point::max())
+        deadlineSet.wait(lock);
+      else
+        deadlineSet.wait_until(lock, next);
     }
   }).detach();
 }

@@ -2,7 +2,8 @@
 // request (head and body) in time, and take its reply in time; one that
 // does not is cut, so that slow or silent clients cannot hold connections
 // for ever. While a request is being carried out there is no deadline (an
-// AI action may take a minute and a half). One watcher thread checks.
+// AI action may take a minute and a half). One watcher thread checks, when
+// a deadline is due.
 // When the connections crowd their limit, a new one makes room by cutting
 // the connection that has waited longest for a request, so that slow
 // clients can never keep a page's request out.

@@ -161,11 +161,18 @@ function webProcesses(pid) {
   return count;
 }
 
+// A data folder of a user who has seen the welcome: a start in the
+// background shows no window.
+function welcomedData() {
+  const data = mkdtempSync(join(tmpdir(), 'vantory-welcomed-'));
+  writeFileSync(join(data, 'settings.json'), JSON.stringify({ welcomed: true, hotkey: 'shift_cmd_v' }));
+  return data;
+}
+
 test('the panel\'s page loads soon after a start and is let go after a while with no window; ' +
   'the panel then opens anew, and keys typed while its page loads pick the card', async () => {
   const w = await receiver();
-  const data = mkdtempSync(join(tmpdir(), 'vantory-web-'));
-  writeFileSync(join(data, 'settings.json'), JSON.stringify({ welcomed: true, hotkey: 'shift_cmd_v' }));
+  const data = welcomedData();
   try {
     await withApp(async (app) => {
       const web = () => webProcesses(app.proc.pid);
@@ -180,6 +187,31 @@ test('the panel\'s page loads soon after a start and is let go after a while wit
       assert.equal(w.lines.find((l) => l.startsWith('paste ')), 'paste ctrl+v zebra ahead');
       assert.ok(await waitFor(() => web() === 0, 60000), 'the web process is let go once the panel hid');
     }, { data, args: ['--background'], env: { VANTORY_WEB_IDLE_SECONDS: '3' } });
+  } finally {
+    w.child.kill();
+    rmSync(data, { recursive: true, force: true });
+  }
+});
+
+test('keys typed right after the hotkey go to the panel\'s search and none to the window in front; ' +
+  'Enter pastes the card they chose', async () => {
+  const w = await receiver();
+  const data = welcomedData();
+  try {
+    await withApp(async (app) => {
+      // The page made ahead starts loading a few seconds after the start;
+      // the hotkeys are in place long before.
+      assert.ok(await waitFor(() => webProcesses(app.proc.pid) > 0, 30000), 'the page loads ahead');
+      await addCards(app, ['zebra ahead', 'newest']);
+      await activate(w);
+      w.lines.length = 0;
+      await xdotool('key', '--clearmodifiers', ...HISTORY, ...'zebra');
+      assert.ok(await waitFor(async () => (await panel(app)) === 2, 15000), 'the panel has the keyboard');
+      await xdotool('key', 'Return');
+      assert.ok(await waitFor(() => w.lines.some((l) => l.startsWith('paste ')), 30000), w.lines.join('\n'));
+      assert.equal(w.lines.find((l) => l.startsWith('paste ')), 'paste ctrl+v zebra ahead');
+      assert.ok(!w.lines.some((l) => l.startsWith('key ')), w.lines.join('\n'));
+    }, { data, args: ['--background'] });
   } finally {
     w.child.kill();
     rmSync(data, { recursive: true, force: true });

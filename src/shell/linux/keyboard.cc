@@ -7,6 +7,8 @@
 // grabs are checked requests, so a refusal comes back as a value and never
 // reaches an error handler. A key is found by its symbol in the current
 // layout, else by its place on the keyboard (keymap.h).
+// A hotkey that opens the panel keeps the keyboard until the panel has the
+// focus, and the keys typed meanwhile go to the panel (parts.h).
 // Input is watched through XInput 2 raw events, which are the whole
 // session's, this program's own included.
 // The paste chord is the one the window in front takes (terminals.h):
@@ -34,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge.h"
 #include "shell/linux/keymap.h"
 #include "shell/linux/backend.h"
 #include "shell/linux/handback.h"
@@ -155,18 +158,110 @@ void onRawEvent(XIRawEvent* raw) {
   }
 }
 
+// --- Keys held for the panel ---
+//
+// A hotkey's key going down makes X give us the whole keyboard until it is
+// up (its passive grab). For a hotkey that opens the panel the grab is
+// made ours to keep, so that what is typed while the panel comes up is not
+// seen by the window in front; it ends once the panel has the focus, when
+// the panel hides, or after a while when no panel comes.
+bool holding = false;
+std::vector<desktop::HeldKey> heldKeys;
+std::set<KeyCode> heldDown;  // pressed while held: their releases are kept too
+::Window holdFor = 0;        // the panel's window, once it shows
+guint holdTimer = 0;
+// How long the keyboard is held for a panel that does not show, and for one
+// that shows but does not get the focus.
+const guint kHoldForShowMs = 3000;
+const guint kHoldForFocusMs = 2000;
+
+void endHold(bool handOver);
+
+void armHoldTimer(guint ms, bool handOver) {
+  if (holdTimer != 0) g_source_remove(holdTimer);
+  holdTimer = g_timeout_add(ms, [](gpointer data) -> gboolean {
+    holdTimer = 0;
+    endHold(GPOINTER_TO_INT(data) != 0);
+    return G_SOURCE_REMOVE;
+  }, GINT_TO_POINTER(handOver ? 1 : 0));
+}
+
+bool opensPanel(int32_t id) {
+  if (id == CB_HOTKEY_HISTORY)
+    return !platform::windows().isShown(platform::Window::kPanel);
+  return id >= CB_HOTKEY_BOARD1 && id <= CB_HOTKEY_BOARD9;
+}
+
+// Makes the grab of the hotkey's press last; false when X refused it.
+bool hold(Time time) {
+  if (XGrabKeyboard(connection, DefaultRootWindow(connection), False, GrabModeAsync,
+                    GrabModeAsync, time) != GrabSuccess)
+    return false;
+  holding = true;
+  heldKeys.clear();
+  heldDown.clear();
+  holdFor = 0;
+  armHoldTimer(kHoldForShowMs, false);
+  return true;
+}
+
+void keep(const XKeyEvent& key, bool press) {
+  auto code = static_cast<KeyCode>(key.keycode);
+  if (modifierOfCode(code) != 0 || lockOrLevelKey(code)) return;  // in the state of the others
+  if (press)
+    heldDown.insert(code);
+  else if (heldDown.erase(code) == 0)
+    return;
+  heldKeys.push_back({key.keycode, key.state, key.time, press});
+}
+
+void handle(XEvent* e);
+
+// Lets go of the keyboard. The keys that came before X let go are read
+// first; then the kept keys go to the panel, or nowhere.
+void endHold(bool handOver) {
+  if (!holding) return;
+  if (holdTimer != 0) g_source_remove(holdTimer);
+  holdTimer = 0;
+  if (holdFor != 0) XSelectInput(connection, holdFor, NoEventMask);
+  holdFor = 0;
+  XUngrabKeyboard(connection, CurrentTime);
+  XSync(connection, False);
+  while (XPending(connection) > 0) {
+    XEvent e;
+    XNextEvent(connection, &e);
+    handle(&e);
+  }
+  holding = false;
+  std::vector<desktop::HeldKey> keys;
+  keys.swap(heldKeys);
+  heldDown.clear();
+  if (handOver && !keys.empty()) desktop::takeHeldKeys(keys);
+}
+
+void onFocusIn(const XFocusChangeEvent& focus) {
+  if (holding && holdFor != 0 && focus.window == holdFor && focus.detail != NotifyPointer)
+    endHold(true);
+}
+
 void onKeyPress(const XKeyEvent& key) {
-  // Let go of the grab at once, so the panel can take the keyboard; the
-  // key's release is then seen among the raw events.
-  XUngrabKeyboard(connection, key.time);
   // A held key repeats: it fires once, until its release.
-  if (xiOpcode != 0 && !hotKeysDown.insert(static_cast<KeyCode>(key.keycode)).second) return;
+  auto code = static_cast<KeyCode>(key.keycode);
+  bool repeat = xiOpcode != 0 && hotKeysDown.count(code) > 0;
   unsigned mods = key.state & relevantMods();
-  for (const auto& [id, grab] : grabs)
-    if (grab.code == key.keycode && grab.mods == mods) {
-      platform::hotkeyPressed(id);
-      return;
-    }
+  int32_t id = 0;
+  for (const auto& [grabId, grab] : grabs)
+    if (grab.code == key.keycode && grab.mods == mods) id = grabId;
+  if (repeat) return;
+  if (id == 0) {
+    if (holding) keep(key, true);
+    return;
+  }
+  if (xiOpcode != 0) hotKeysDown.insert(code);
+  // Otherwise let go of the grab at once, so the panel can take the
+  // keyboard; the key's release is then seen among the raw events.
+  if (!holding && !(opensPanel(id) && hold(key.time))) XUngrabKeyboard(connection, key.time);
+  platform::hotkeyPressed(id);
 }
 
 void handle(XEvent* e) {
@@ -180,6 +275,9 @@ void handle(XEvent* e) {
     // A key let go before we gave up the grab: its release came to the
     // grab, and no raw release follows it.
     hotKeysDown.erase(static_cast<KeyCode>(e->xkey.keycode));
+    if (holding) keep(e->xkey, false);
+  } else if (e->type == FocusIn) {
+    onFocusIn(e->xfocus);
   } else if (e->type == MappingNotify) {
     XRefreshKeyboardMapping(&e->xmapping);
     readModifierMap();
@@ -368,6 +466,7 @@ class X11Keys : public platform::Keys {
     platform::sync([&] {
       if (!connect()) return;
       chord = chordInFront();
+      drainSoon();  // the round trips may have queued events
       if (terminals::pastesPrimary(chord)) desktop::offerPrimary();
     });
     platform::sync([&] { pasteChord(chord, true); });
@@ -388,6 +487,25 @@ class X11Keys : public platform::Keys {
 }  // namespace
 
 namespace desktop {
+
+void handHeldKeysTo(unsigned long panel) {
+  if (!holding || connection == nullptr) return;
+  holdFor = panel;
+  XSelectInput(connection, holdFor, FocusChangeMask);
+  armHoldTimer(kHoldForFocusMs, true);
+  // It may have the focus already.
+  ::Window focus;
+  int revert;
+  XGetInputFocus(connection, &focus, &revert);
+  if (focus == holdFor)
+    endHold(true);
+  else
+    drainSoon();  // the round trip may have queued events
+}
+
+void dropHeldKeys() {
+  if (connection != nullptr) endHold(false);
+}
 
 platform::Keys* newKeys(const std::string& chords) {
   chordsFile = chords;

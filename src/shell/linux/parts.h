@@ -29,4 +29,28 @@ double primaryBottom();
 // The installed desktop entries, read once.
 const std::vector<DesktopEntry>& desktopEntries();
 
+// The variable that keeps WebKit from watching the system's memory in this
+// process; programs started from here get the environment without it.
+extern const char* const kNoMemoryMonitor;
+
+// Keys typed on the panel's way. From the press of a hotkey that opens the
+// panel until the panel has the input focus, the keyboard is ours: the keys
+// that come meanwhile are kept, and handed to the panel in order once it has
+// the focus, so that none reaches the window in front.
+struct HeldKey {
+  unsigned keycode = 0;
+  unsigned state = 0;  // X's modifier and group bits
+  unsigned long time = 0;  // X's, in milliseconds
+  bool press = true;
+};
+
+// The panel shows as that X window: the keys kept go to it once it has the
+// focus (or after a while, if it never gets it).
+void handHeldKeysTo(unsigned long panel);
+// The panel hid, or the program quits: the keyboard is let go and the keys
+// kept are dropped.
+void dropHeldKeys();
+// The keys kept for the panel, in the order typed (ui.cc).
+void takeHeldKeys(const std::vector<HeldKey>& keys);
+
 }  // namespace desktop

@@ -13,7 +13,8 @@
 // that opened it so that it gets the keyboard. Either way the compositor
 // gives the keyboard back itself when it hides.
 // Keys that come before the panel's page is ready to take them wait in the
-// window until the page says it is.
+// window until the page says it is; on X11 the keys typed before the panel
+// had the keyboard go first, once it has.
 //
 // The web views: a window made before it shows (the panel, made at
 // start-up) loads its page a few seconds later at low priority, so that the
@@ -60,6 +61,7 @@ struct Win {
   ::Window remembered = 0;  // a panel's: the window active before it opened
   bool layer = false;       // a layer surface
   bool pageReady = false;    // a panel's page takes keys
+  bool heldKeysFirst = false;  // keys kept on its way, until it has the keyboard
   std::vector<GdkEvent*> waitingKeys;  // keys that came before it did
   std::string url;             // its page
   guint loadTimer = 0;         // the page waits to be loaded
@@ -155,6 +157,7 @@ bool onSomeMonitor(int x, int y, int width, int height) {
 
 void place(Window id, platform::Rect frame);
 void hide(Window id);
+void passWaitingKeys(Win* win);
 void letGoLater();
 
 // --- Signals ---
@@ -237,16 +240,31 @@ void onActiveChanged(GObject*, GParamSpec*, gpointer data) {
   setFlags(id, visible, active && visible);
   bool lost = win->wasActive && !active;
   win->wasActive = active;
+  if (active && win->heldKeysFirst && win->pageReady) passWaitingKeys(win);
   if (lost && visible && !holdsFocus(win->widget)) platform::keyboardLost(id);
 }
 
 // --- Keys typed ahead ---
 
-// Keys that come before the panel's page is ready wait for it.
+// The keys waiting in the panel go to its page, in the order typed.
+void passWaitingKeys(Win* win) {
+  win->heldKeysFirst = false;
+  std::vector<GdkEvent*> keys;
+  keys.swap(win->waitingKeys);
+  for (GdkEvent* e : keys) {
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+}
+
+// Keys wait in the panel until its page is ready for them, and while the
+// keys typed on its way have not gone to it yet.
 gboolean onKeyAhead(GtkWidget*, GdkEventKey* event, gpointer data) {
   Win* win = find(windowOf(data));
-  if (win == nullptr || win->pageReady) return FALSE;
+  if (win == nullptr || (win->pageReady && !win->heldKeysFirst)) return FALSE;
   win->waitingKeys.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+  // A key of its own means the panel has the keyboard.
+  if (win->pageReady) passWaitingKeys(win);
   return TRUE;
 }
 
@@ -259,12 +277,25 @@ void onPageReady(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
                                         -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     win->scriptWhenReady.clear();
   }
-  std::vector<GdkEvent*> keys;
-  keys.swap(win->waitingKeys);
-  for (GdkEvent* e : keys) {
-    gtk_main_do_event(e);
-    gdk_event_free(e);
-  }
+  if (!win->heldKeysFirst || gtk_window_is_active(GTK_WINDOW(win->widget))) passWaitingKeys(win);
+}
+
+// A key kept by the keyboard's hold, as the panel's own key would have come.
+GdkEvent* keyEventOf(const desktop::HeldKey& key, GdkWindow* window) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkEvent* e = gdk_event_new(key.press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+  e->key.window = GDK_WINDOW(g_object_ref(window));
+  e->key.time = static_cast<guint32>(key.time);
+  auto state = static_cast<GdkModifierType>(key.state);
+  e->key.state = state;
+  e->key.hardware_keycode = static_cast<guint16>(key.keycode);
+  e->key.group = static_cast<guint8>((key.state >> 13) & 3);
+  guint keyval = GDK_KEY_VoidSymbol;
+  gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display), key.keycode, state,
+                                      e->key.group, &keyval, nullptr, nullptr, nullptr);
+  e->key.keyval = keyval;
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  return e;
 }
 
 // A page loading anew takes keys only once it says so again.
@@ -300,7 +331,7 @@ GtkWidget* newWebView(Window which) {
   // WebKit paints the pages itself, without accelerated compositing: they
   // are flat, and where GL runs in software (no GPU driver, a virtual
   // machine) compositing made the panel's first frame after a show ten to
-  // thirty times slower.
+  // thirty times slower and held tens of megabytes for a page of cards.
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -431,9 +462,15 @@ void place(Window id, platform::Rect frame) {
 }
 
 void hide(Window id) {
+  if (id == Window::kPanel && onX11()) desktop::dropHeldKeys();
   Win* win = find(id);
   if (win == nullptr || !gtk_widget_get_visible(win->widget)) return;
   bool hadKeyboard = gtk_window_is_active(GTK_WINDOW(win->widget));
+  if (win->heldKeysFirst) {  // typed for this opening only
+    for (GdkEvent* e : win->waitingKeys) gdk_event_free(e);
+    win->waitingKeys.clear();
+    win->heldKeysFirst = false;
+  }
   savePlace(*win);
   gtk_widget_hide(win->widget);
   setFlags(id, false, false);
@@ -519,6 +556,7 @@ void letGo() {
     gtk_widget_destroy(win.web);
     win.web = nullptr;
     win.pageReady = false;
+    win.heldKeysFirst = false;
     win.scriptWhenReady.clear();
     for (GdkEvent* e : win.waitingKeys) gdk_event_free(e);
     win.waitingKeys.clear();
@@ -620,6 +658,7 @@ class GtkWindows : public platform::Windows {
     letGoTimer = 0;
     // The window first: keys typed meanwhile wait in it for its page.
     gtk_widget_show_all(win->widget);
+    if (which == Window::kPanel && onX11()) desktop::handHeldKeysTo(xidOf(win->widget));
     loadPage(which);
     setFlags(which, true, gtk_window_is_active(GTK_WINDOW(win->widget)));
     GdkWindow* gdkWindow = gtk_widget_get_window(win->widget);
@@ -647,9 +686,27 @@ class GtkWindows : public platform::Windows {
 
 namespace desktop {
 
+const char* const kNoMemoryMonitor = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
+
 platform::Windows* newWindows(const std::string& places) {
   placesFile = places;
+  // WebKit's own watch of the whole system's memory wakes the program every
+  // few seconds; the web process keeps within its own limit without it.
+  // Programs started from here do not inherit this (workspace.cc).
+  g_setenv(kNoMemoryMonitor, "1", FALSE);
   return new GtkWindows;
+}
+
+void takeHeldKeys(const std::vector<HeldKey>& keys) {
+  Win* win = find(platform::Window::kPanel);
+  if (win == nullptr || !gtk_widget_get_visible(win->widget)) return;
+  GdkWindow* window = gtk_widget_get_window(win->widget);
+  std::vector<GdkEvent*> waiting;
+  for (const HeldKey& key : keys) waiting.push_back(keyEventOf(key, window));
+  waiting.insert(waiting.end(), win->waitingKeys.begin(), win->waitingKeys.end());
+  win->waitingKeys.swap(waiting);
+  win->heldKeysFirst = true;
+  if (win->pageReady && gtk_window_is_active(GTK_WINDOW(win->widget))) passWaitingKeys(win);
 }
 
 void waitForHandBack() {

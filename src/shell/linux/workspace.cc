@@ -117,8 +117,12 @@ class X11Workspace : public platform::Workspace {
     GAppInfo* mailer = mail ? g_app_info_get_default_for_uri_scheme("mailto") : nullptr;
     if (mailer) g_object_unref(mailer);
     GError* error = nullptr;
-    if ((!mail || mailer) && g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error))
-      return;
+    GAppLaunchContext* context = g_app_launch_context_new();
+    g_app_launch_context_unsetenv(context, desktop::kNoMemoryMonitor);
+    bool launched =
+        (!mail || mailer) && g_app_info_launch_default_for_uri(url.c_str(), context, &error);
+    g_object_unref(context);
+    if (launched) return;
     if (error) {
       std::fprintf(stderr, "Vantory: could not open %s: %s\n", url.c_str(), error->message);
       g_error_free(error);
