@@ -108,6 +108,7 @@ function showWarnings() {
   warningsShown = text;
   const close = el('button', 'close', '×');
   close.title = 'Hide';
+  close.setAttribute('aria-label', 'Hide the warnings');
   close.onclick = () => { warningsHidden = text; warningsEl.hidden = true; };
   warningsEl.replaceChildren(...list.map((w) => el('p', '', w)), close);
 }

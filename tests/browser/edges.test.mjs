@@ -205,7 +205,7 @@ test('what the core says about keeping the data stays in view while it holds, un
   };
   assert.equal(await shown(), failing);
   await refresh(failing);  // stays through later replies
-  await page.click('#warnings .close');
+  await page.getByRole('button', { name: 'Hide the warnings' }).click();
   assert.equal(await shown(), '');
   await refresh('');  // hidden while it says the same
   warnings = [damaged, failing];
