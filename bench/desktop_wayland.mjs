@@ -92,10 +92,10 @@ try {
     shows.push(shown || ms(t0, d.at));
     await until('the panel has the keyboard', async () => (await panel()) === 2, 15000);
     typed += text;
-    const want = `got ${JSON.stringify(typed)}`;
+    const arrived = `got ${JSON.stringify(typed)}`;
     const t1 = now();
     await session.keys('d 28', 'u 28');
-    await until('the text arrives', () => receiver.lines.at(-1) === want, 15000);
+    await until('the text arrives', () => receiver.lines.at(-1) === arrived, 15000);
     pastes.push(ms(t1, now()));
     await until('the panel hides', async () => (await panel()) === 0, 15000);
   }
